@@ -1,0 +1,26 @@
+#include <memory>
+
+#include "idle_effect.h"
+#include "nivora/core/effect.h"
+
+namespace nivora {
+
+std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, float intensity,
+                                    const SnowSettings& snow, const Scene& scene) {
+  const std::uint64_t s = seeds.advance();
+  std::unique_ptr<Effect> effect;
+  switch (kind) {
+    // Each kind is created here with its derived seeds as its effect lands;
+    // until then the kind runs as an idle effect that draws nothing.
+    default:
+      (void)s;
+      effect = std::make_unique<IdleEffect>(kind);
+      break;
+  }
+  effect->set_intensity(intensity);
+  effect->set_snow_settings(snow);
+  effect->reset(scene);
+  return effect;
+}
+
+}  // namespace nivora

@@ -1,0 +1,35 @@
+#include "nivora/core/stepping.h"
+
+#include <algorithm>
+
+namespace nivora {
+
+int StepClock::take_steps(float frame_seconds) {
+  const float elapsed = frame_seconds > 0.0f ? std::min(frame_seconds, MAX_FRAME_SECONDS) : 0.0f;
+  accumulated = std::min(accumulated + elapsed, MAX_ACCUMULATED_SECONDS);
+  int steps = 0;
+  while (accumulated >= STEP_SECONDS) {
+    accumulated -= STEP_SECONDS;
+    ++steps;
+  }
+  return steps;
+}
+
+void run_step(Effect& effect, Scene& scene) {
+  effect.step(STEP_SECONDS, scene);
+  scene.time += 1.0 / 30.0;
+  scene.changes.clear();
+  scene.changed = false;
+  scene.motion = std::max(scene.motion - STEP_SECONDS, 0.0f);
+}
+
+int advance_frame(Effect& effect, Scene& scene, FrameOutput& out, StepClock& clock, float frame_seconds) {
+  const int steps = clock.take_steps(frame_seconds);
+  for (int i = 0; i < steps; ++i) run_step(effect, scene);
+  out.clear();
+  effect.render(scene, out);
+  fill_occluders(out, scene);
+  return steps;
+}
+
+}  // namespace nivora

@@ -1,0 +1,337 @@
+#include "nivora/log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#define NIVORA_ISATTY _isatty
+#define NIVORA_FILENO _fileno
+#else
+#include <unistd.h>
+#define NIVORA_ISATTY isatty
+#define NIVORA_FILENO fileno
+#endif
+
+namespace nivora::log {
+namespace {
+
+// The GPU backends log under targets starting with this prefix.
+constexpr std::string_view kGpuTarget = "gpu";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string_view level_colour(Level level) {
+  switch (level) {
+    case Level::error: return "\x1b[31m";
+    case Level::warn: return "\x1b[33m";
+    case Level::info: return "\x1b[32m";
+    case Level::debug: return "\x1b[34m";
+    case Level::trace: return "\x1b[35m";
+    case Level::off: break;
+  }
+  return "";
+}
+
+struct Logger {
+  std::mutex mutex;
+  Filter filter;
+  std::optional<Destination> destination;
+  bool capturing = false;
+  std::vector<std::string> captured;
+};
+
+// Leaked on purpose: records may still arrive from static destructors at exit.
+Logger& logger() {
+  static Logger* instance = new Logger();
+  return *instance;
+}
+
+}  // namespace
+
+std::string_view level_label(Level level) {
+  switch (level) {
+    case Level::error: return "ERROR";
+    case Level::warn: return "WARN ";
+    case Level::info: return "INFO ";
+    case Level::debug: return "DEBUG";
+    case Level::trace: return "TRACE";
+    case Level::off: break;
+  }
+  return "OFF  ";
+}
+
+std::optional<Level> parse_level(std::string_view text) {
+  const std::string name = lower(trim(text));
+  if (name == "off") return Level::off;
+  if (name == "error") return Level::error;
+  if (name == "warn" || name == "warning") return Level::warn;
+  if (name == "info") return Level::info;
+  if (name == "debug") return Level::debug;
+  if (name == "trace") return Level::trace;
+  return std::nullopt;
+}
+
+Filter Filter::parse(std::string_view spec, std::vector<std::string>* rejected) {
+  Filter filter;
+  while (!spec.empty()) {
+    const std::size_t comma = spec.find(',');
+    const std::string_view item = trim(spec.substr(0, comma));
+    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+    if (item.empty()) continue;
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      // A bare word is either a level for every target or a target at trace.
+      if (auto level = parse_level(item)) {
+        filter.directives_.push_back({"", *level});
+      } else {
+        filter.directives_.push_back({std::string(item), Level::trace});
+      }
+      continue;
+    }
+    const std::string_view target = trim(item.substr(0, eq));
+    const auto level = parse_level(item.substr(eq + 1));
+    if (!level) {
+      if (rejected) rejected->emplace_back(item);
+      continue;
+    }
+    filter.directives_.push_back({std::string(target), *level});
+  }
+  return filter;
+}
+
+Filter Filter::defaults() {
+  Filter filter;
+  filter.directives_.push_back({"nivora", Level::info});
+  filter.directives_.push_back({std::string(kGpuTarget), Level::warn});
+  return filter;
+}
+
+Filter Filter::from_environment(std::vector<std::string>* rejected) {
+  const std::string spec = env("NIVORA_LOG");
+  if (trim(spec).empty()) return defaults();
+  return parse(spec, rejected);
+}
+
+bool Filter::enabled(std::string_view target, Level level) const {
+  if (level == Level::off) return false;
+  const Directive* best = nullptr;
+  for (const Directive& d : directives_) {
+    if (target.substr(0, d.prefix.size()) != d.prefix) continue;
+    // Later directives win among equally long prefixes, so "a=info,a=debug" means debug.
+    if (!best || d.prefix.size() >= best->prefix.size()) best = &d;
+  }
+  return best && level <= best->level;
+}
+
+ColourChoice parse_colour_choice(std::string_view text) {
+  const std::string value = lower(trim(text));
+  if (value == "always") return ColourChoice::always;
+  if (value == "never") return ColourChoice::never;
+  return ColourChoice::automatic;
+}
+
+ColourChoice colour_choice_from_environment() { return parse_colour_choice(env("NIVORA_LOG_STYLE")); }
+
+std::string format_utc(std::int64_t unix_seconds) {
+  // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm), so the
+  // result does not depend on the C library's gmtime variants.
+  std::int64_t days = unix_seconds / 86400;
+  std::int64_t secs = unix_seconds % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    days -= 1;
+  }
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(year), static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                static_cast<long long>(secs % 60));
+  return buffer;
+}
+
+std::string format_line(std::int64_t unix_seconds, Level level, std::string_view target,
+                        std::string_view message, bool colour) {
+  std::string line;
+  line.reserve(40 + target.size() + message.size());
+  line += '[';
+  line += format_utc(unix_seconds);
+  line += ' ';
+  if (colour) line += level_colour(level);
+  line += level_label(level);
+  if (colour) line += "\x1b[0m";
+  line += ' ';
+  line += target;
+  line += "] ";
+  for (char c : message) {
+    line += c;
+    if (c == '\n') line += "    ";
+  }
+  line += '\n';
+  return line;
+}
+
+bool stderr_is_terminal() { return NIVORA_ISATTY(NIVORA_FILENO(stderr)) != 0; }
+
+Destination::Destination(std::FILE* stream, bool owned, bool colour)
+    : stream_(stream), owned_(owned), colour_(colour) {}
+
+Destination::Destination(Destination&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      owned_(std::exchange(other.owned_, false)),
+      colour_(other.colour_) {}
+
+Destination& Destination::operator=(Destination&& other) noexcept {
+  if (this != &other) {
+    if (owned_ && stream_) std::fclose(stream_);
+    stream_ = std::exchange(other.stream_, nullptr);
+    owned_ = std::exchange(other.owned_, false);
+    colour_ = other.colour_;
+  }
+  return *this;
+}
+
+Destination::~Destination() {
+  if (owned_ && stream_) std::fclose(stream_);
+}
+
+Destination Destination::standard_error(ColourChoice colour) {
+  const bool use_colour =
+      colour == ColourChoice::always || (colour == ColourChoice::automatic && stderr_is_terminal());
+  return Destination(stderr, false, use_colour);
+}
+
+std::optional<Destination> Destination::file(const std::string& utf8_path) {
+#ifdef _WIN32
+  std::wstring wide;
+  {
+    // Paths are UTF-8 inside the program; the file API wants UTF-16.
+    std::size_t i = 0;
+    while (i < utf8_path.size()) {
+      unsigned char c = static_cast<unsigned char>(utf8_path[i]);
+      char32_t cp;
+      int extra;
+      if (c < 0x80) { cp = c; extra = 0; }
+      else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
+      else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
+      else { cp = c & 0x07; extra = 3; }
+      ++i;
+      for (int k = 0; k < extra && i < utf8_path.size(); ++k, ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8_path[i]) & 0x3F);
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        wide += static_cast<wchar_t>(0xD800 + (cp >> 10));
+        wide += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        wide += static_cast<wchar_t>(cp);
+      }
+    }
+  }
+  std::FILE* stream = _wfopen(wide.c_str(), L"wb");
+#else
+  std::FILE* stream = std::fopen(utf8_path.c_str(), "wb");
+#endif
+  if (!stream) return std::nullopt;
+  return Destination(stream, true, false);
+}
+
+void install(Filter filter, Destination destination) {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  l.filter = std::move(filter);
+  l.destination = std::move(destination);
+}
+
+void uninstall() {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  l.destination.reset();
+  l.filter = Filter();
+}
+
+bool enabled(std::string_view target, Level level) {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  return (l.destination || l.capturing) && l.filter.enabled(target, level);
+}
+
+void write(Level level, std::string_view target, std::string_view message) {
+  const auto now = std::chrono::system_clock::now();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  if (!l.filter.enabled(target, level)) return;
+  if (l.capturing) {
+    std::string entry(level_label(level));
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    entry += ' ';
+    entry += target;
+    entry += ": ";
+    entry += message;
+    l.captured.push_back(std::move(entry));
+    return;
+  }
+  if (!l.destination || !l.destination->stream()) return;
+  const std::string line = format_line(seconds, level, target, message, l.destination->colour());
+  std::fwrite(line.data(), 1, line.size(), l.destination->stream());
+  std::fflush(l.destination->stream());
+}
+
+Capture::Capture(Filter filter) {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  l.capturing = true;
+  l.captured.clear();
+  l.filter = std::move(filter);
+}
+
+Capture::~Capture() {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  l.capturing = false;
+  l.captured.clear();
+  if (!l.destination) l.filter = Filter();
+}
+
+std::vector<std::string> Capture::lines() const {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  return l.captured;
+}
+
+bool Capture::contains(std::string_view fragment) const {
+  for (const std::string& line : lines())
+    if (line.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace nivora::log

@@ -1,0 +1,116 @@
+#include "nivora/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace nivora::log {
+namespace {
+
+TEST(LogFormat, UtcTimesAcrossCalendarEdges) {
+  struct Case { std::int64_t seconds; const char* text; };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {951782400, "2000-02-29T00:00:00Z"},    // leap day of a century leap year
+      {1798761599, "2026-12-31T23:59:59Z"},
+      {1798761600, "2027-01-01T00:00:00Z"},
+      {-1, "1969-12-31T23:59:59Z"},
+      {4107542400, "2100-03-01T00:00:00Z"},   // 2100 is not a leap year
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_utc(c.seconds), c.text) << c.seconds;
+}
+
+TEST(LogFormat, LinePadsLevelAndIndentsContinuations) {
+  EXPECT_EQ(format_line(0, Level::info, "nivora_app", "Nivora App 0.1.0"),
+            "[1970-01-01T00:00:00Z INFO  nivora_app] Nivora App 0.1.0\n");
+  EXPECT_EQ(format_line(0, Level::error, "nivora_app::update", "a\nb"),
+            "[1970-01-01T00:00:00Z ERROR nivora_app::update] a\n    b\n");
+  EXPECT_EQ(format_line(0, Level::warn, "t", "x"), "[1970-01-01T00:00:00Z WARN  t] x\n");
+}
+
+TEST(LogFormat, ColourWrapsOnlyTheLevel) {
+  const std::string line = format_line(0, Level::warn, "t", "x", true);
+  EXPECT_EQ(line, "[1970-01-01T00:00:00Z \x1b[33mWARN \x1b[0m t] x\n");
+}
+
+TEST(LogFormat, PlaceholdersTakeArgumentsInOrder) {
+  EXPECT_EQ(format("HTTP {}", 404), "HTTP 404");
+  EXPECT_EQ(format("{} e {}", "a", 2.5), "a e 2.5");
+  EXPECT_EQ(format("sem marcadores", 1), "sem marcadores");
+  EXPECT_EQ(format("{} {}", 1), "1 {}");
+}
+
+TEST(LogFilter, DefaultsAllowProgramInfoAndGpuWarnings) {
+  const Filter f = Filter::defaults();
+  struct Case { const char* target; Level level; bool on; };
+  const Case cases[] = {
+      {"nivora_app", Level::info, true},         {"nivora_app::update", Level::warn, true},
+      {"nivora_app", Level::debug, false},       {"nivora_render", Level::info, true},
+      {"gpu::gl", Level::warn, true},            {"gpu::gl", Level::info, false},
+      {"hyper", Level::error, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.enabled(c.target, c.level), c.on) << c.target;
+}
+
+TEST(LogFilter, LongestPrefixWinsAndBadDirectivesAreReported) {
+  std::vector<std::string> rejected;
+  const Filter f = Filter::parse(" warn, nivora_app=debug ,nivora_app::update=off, x=loud", &rejected);
+  EXPECT_TRUE(f.enabled("other", Level::warn));
+  EXPECT_FALSE(f.enabled("other", Level::info));
+  EXPECT_TRUE(f.enabled("nivora_app::tray", Level::debug));
+  EXPECT_FALSE(f.enabled("nivora_app::update", Level::error));
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0], "x=loud");
+}
+
+TEST(LogFilter, ColourChoice) {
+  EXPECT_EQ(parse_colour_choice("always"), ColourChoice::always);
+  EXPECT_EQ(parse_colour_choice("NEVER"), ColourChoice::never);
+  EXPECT_EQ(parse_colour_choice("auto"), ColourChoice::automatic);
+  EXPECT_EQ(parse_colour_choice("nonsense"), ColourChoice::automatic);
+}
+
+TEST(LogDestination, FileIsTruncatedAndReceivesFilteredLinesFromManyThreads) {
+  const auto path = std::filesystem::temp_directory_path() / "nivora-log-test.log";
+  { std::ofstream(path) << "old contents\n"; }
+  auto destination = Destination::file(path.string());
+  ASSERT_TRUE(destination.has_value());
+  install(Filter::defaults(), std::move(*destination));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) {
+        info("nivora_app", "linha {} de {}", i, t);
+        debug("nivora_app", "escondida");
+      }
+    });
+  for (auto& th : threads) th.join();
+  uninstall();
+  std::ifstream in(path);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    EXPECT_EQ(line.find("old contents"), std::string::npos);
+    EXPECT_NE(line.find(" INFO  nivora_app] linha "), std::string::npos) << line;
+  }
+  EXPECT_EQ(count, 200);
+  std::filesystem::remove(path);
+}
+
+TEST(LogDestination, MissingFolderGivesNoDestination) {
+  EXPECT_FALSE(Destination::file("/nonexistent-folder-nivora/x/nivora.log").has_value());
+}
+
+TEST(LogCapture, KeepsRecordsForAssertions) {
+  Capture capture;
+  warn("nivora_app::prefs", "preferências inválidas em {}: {}", "p.json", "x");
+  EXPECT_TRUE(capture.contains("WARN nivora_app::prefs: preferências inválidas em p.json: x"));
+}
+
+}  // namespace
+}  // namespace nivora::log
