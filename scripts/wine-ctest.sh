@@ -7,15 +7,17 @@ shift
 
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-nivora}
 export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installers: the tests need neither, and there is no network.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=/usr/lib/wine/wine64
 
+mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The first start creates the prefix; let it finish before the timed tests.
+# Creating the prefix takes a while the first time; do it before any timed test,
+# then run one program so wine's helper processes are up.
+"$wine" wineboot --init >/dev/null 2>&1 || true
 "$wine" cmd /c exit 0 >/dev/null 2>&1 || true
-wineserver -w 2>/dev/null || true
-wineserver -p
 
 ctest --test-dir "$build_dir" --output-on-failure "$@"

@@ -90,13 +90,15 @@ TEST(LogDestination, FileIsTruncatedAndReceivesFilteredLinesFromManyThreads) {
     });
   for (auto& th : threads) th.join();
   uninstall();
-  std::ifstream in(path);
-  std::string line;
   int count = 0;
-  while (std::getline(in, line)) {
-    ++count;
-    EXPECT_EQ(line.find("old contents"), std::string::npos);
-    EXPECT_NE(line.find(" INFO  nivora_app] linha "), std::string::npos) << line;
+  {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      ++count;
+      EXPECT_EQ(line.find("old contents"), std::string::npos);
+      EXPECT_NE(line.find(" INFO  nivora_app] linha "), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(count, 200);
   std::filesystem::remove(path);
