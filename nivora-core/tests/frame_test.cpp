@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "nivora/core/cursor.h"
 #include "nivora/core/effect.h"
 #include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
@@ -99,6 +100,24 @@ TEST(FillOccluders, DockFirstThenThirtyOneWindows) {
   out.clear();
   fill_occluders(out, scene);
   EXPECT_EQ(out.occluders[0].y, 1040.0f);
+}
+
+TEST(SceneCursor, VelocityIsSmoothedAndResetWhenTheCursorLeaves) {
+  Scene scene;
+  update_scene_cursor(scene, Vec2{100, 100}, 0.1f);
+  EXPECT_TRUE(scene.cursor_present);
+  EXPECT_EQ(scene.cursor_velocity.x, 0.0f) << "no previous position: no velocity";
+  update_scene_cursor(scene, Vec2{110, 100}, 0.1f);
+  EXPECT_FLOAT_EQ(scene.cursor_velocity.x, 60.0f);
+  update_scene_cursor(scene, Vec2{120, 100}, 0.1f);
+  EXPECT_FLOAT_EQ(scene.cursor_velocity.x, 60.0f + 24.0f);
+  update_scene_cursor(scene, Vec2{130, 100}, 0.0f);
+  EXPECT_EQ(scene.cursor_velocity.x, 0.0f) << "a zero frame time cannot give a velocity";
+  update_scene_cursor(scene, std::nullopt, 0.1f);
+  EXPECT_FALSE(scene.cursor_present);
+  EXPECT_EQ(scene.cursor_velocity.x, 0.0f);
+  update_scene_cursor(scene, Vec2{500, 500}, 0.1f);
+  EXPECT_EQ(scene.cursor_velocity.x, 0.0f) << "re-entering does not jump from the old position";
 }
 
 TEST(EffectIds, ExactMatchOnly) {

@@ -1,0 +1,58 @@
+// State shared by every part of the frost world (ice, snow, icicles, plow):
+// the generator, the settings and the sizes derived from the layer's scale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nivora/core/effect.h"
+#include "nivora/core/rng.h"
+#include "nivora/core/scene.h"
+#include "nivora/core/types.h"
+
+namespace nivora {
+
+// List caps: spawns beyond them are dropped so a long run cannot grow without bound.
+inline constexpr std::size_t MAX_FLAKES = 480;
+inline constexpr std::size_t MAX_CLUMPS = 500;
+inline constexpr std::size_t MAX_SHARDS = 260;
+inline constexpr std::size_t MAX_DROPS = 80;
+inline constexpr std::size_t MAX_SMOKE_PUFFS = 40;
+
+struct WinterState {
+  std::uint64_t rng = 0;
+  std::uint32_t noise_seed = 0;
+  SnowSettings settings;
+  float intensity = 0.65f;
+  float clock = 0.0f;          // seconds since reset
+  float corner_radius = 0.0f;  // the scene's, refreshed every step
+  float scale = 1.0f;
+  float spacing = 6.0f;  // between snow columns
+
+  float next() { return next_f32(rng); }
+
+  // Highest snow a cap may hold; the floor holds FLOOR_SNOW_FACTOR times more.
+  float max_cap_height() const {
+    return (0.45f * intensity + 0.55f) * 26.0f * scale * settings.snow_thickness;
+  }
+};
+
+inline constexpr float FLOOR_SNOW_FACTOR = 1.8f;
+
+// Where a surface owner (window, dock or floor) is now, and how deep it sits.
+struct OwnerLookup {
+  bool found = false;
+  Rect rect;
+  float layer = LAYER_FREE;
+};
+
+// The floor is the layer's bottom edge: x 0, y height, full width, no height.
+OwnerLookup find_owner(const Scene& scene, std::uint64_t id);
+
+// Occlusion layer of an owner: 0 for the dock, index + 1 for a listed window, free otherwise.
+float owner_layer(const Scene& scene, std::uint64_t id);
+
+// Whether x lies on a span of `spans` owned by `id` (ends included).
+bool on_span_of(const std::vector<EdgeSpan>& spans, std::uint64_t id, float x);
+
+}  // namespace nivora

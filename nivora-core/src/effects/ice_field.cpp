@@ -1,0 +1,194 @@
+#include "nivora/core/effects/ice_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "nivora/core/geom.h"
+#include "nivora/core/noise.h"
+
+namespace nivora {
+namespace {
+
+// Targets this faint would only leave a haze that never clears.
+constexpr float MIN_TARGET = 0.12f;
+constexpr float HEAD_START_TARGET = 0.8f;
+constexpr float WIPE_RADIUS = 42.0f;
+constexpr float WIPE_HOLD_SECONDS = 2.5f;
+constexpr float SHATTER_CELLS = 5.0f;
+constexpr float SHATTER_MIN_ICE = 0.35f;
+
+struct CellRange {
+  std::uint32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // half-open
+};
+
+// Cells whose centres may lie in [x0, x1] × [y0, y1].
+CellRange cells_within(const ValueGrid& grid, float x0, float y0, float x1, float y1) {
+  const auto clamp_index = [](float v, std::uint32_t n) {
+    if (!(v > 0.0f)) return std::uint32_t{0};
+    if (v >= static_cast<float>(n)) return n;
+    return static_cast<std::uint32_t>(v);
+  };
+  const float cell = grid.cell();
+  CellRange range;
+  range.c0 = clamp_index(std::floor(x0 / cell - 0.5f), grid.cols());
+  range.c1 = clamp_index(std::ceil(x1 / cell + 0.5f), grid.cols());
+  range.r0 = clamp_index(std::floor(y0 / cell - 0.5f), grid.rows());
+  range.r1 = clamp_index(std::ceil(y1 / cell + 0.5f), grid.rows());
+  return range;
+}
+
+bool inside(const SceneWindow& w, float x, float y) {
+  return x >= w.x && x < w.x + w.w && y >= w.y && y < w.y + w.h;
+}
+
+}  // namespace
+
+void IceField::reset(const Scene& scene, const WinterState& state) {
+  width_ = scene.width;
+  height_ = scene.height;
+  const float cell = 8.0f * state.scale;
+  ice_.resize(width_, height_, cell);
+  target_.resize(width_, height_, cell);
+  edge_.resize(width_, height_, cell);
+  hold_.resize(width_, height_, cell);
+
+  noise_.resize(ice_.size());
+  const float noise_cell = 6.0f * cell;
+  for (std::uint32_t row = 0; row < ice_.rows(); ++row)
+    for (std::uint32_t col = 0; col < ice_.cols(); ++col)
+      noise_[static_cast<std::size_t>(row) * ice_.cols() + col] =
+          noise2(ice_.centre_x(col) / noise_cell, ice_.centre_y(row) / noise_cell, state.noise_seed, 3);
+
+  rebuild_edges(state);
+  rebuild_targets(scene, state);
+  for (std::size_t i = 0; i < ice_.size(); ++i)
+    ice_[i] = target_[i] > HEAD_START_TARGET ? 0.5f * target_[i] : 0.0f;
+}
+
+void IceField::rebuild_edges(const WinterState& state) {
+  const float cell = edge_.cell();
+  const float band = cell * 2.6f * state.settings.frost_band;
+  const float corner_reach = 4.0f * cell;
+  for (std::uint32_t row = 0; row < edge_.rows(); ++row) {
+    const float y = edge_.centre_y(row);
+    for (std::uint32_t col = 0; col < edge_.cols(); ++col) {
+      const float x = edge_.centre_x(col);
+      const std::size_t i = static_cast<std::size_t>(row) * edge_.cols() + col;
+      const float d = std::max(0.0f, std::min({x, y, width_ - x, height_ - y}));
+      const float dx = std::min(x, width_ - x);
+      const float dy = std::min(y, height_ - y);
+      const float to_corner = std::sqrt(dx * dx + dy * dy);
+      const float corner = std::max(0.0f, (1.0f - to_corner / corner_reach) * 0.3f);
+      edge_[i] = std::min(1.0f, std::exp(-d / ((noise_at(i) + 0.45f) * band)) + corner);
+    }
+  }
+}
+
+void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
+  std::copy(edge_.cells().begin(), edge_.cells().end(), target_.cells().begin());
+  const float cell = target_.cell();
+  const float band_out = 2.4f * cell * state.settings.frost_band;
+  const float band_in = 1.3f * cell * state.settings.frost_band;
+  const float reach = 3.0f * band_out;
+  const std::size_t frosted = std::min(scene.windows.size(), FROSTED_WINDOWS);
+  for (std::size_t k = 0; k < frosted; ++k) {
+    const SceneWindow& w = scene.windows[k];
+    const CellRange range = cells_within(target_, w.x - reach, w.y - reach, w.x + w.w + reach, w.y + w.h + reach);
+    for (std::uint32_t row = range.r0; row < range.r1; ++row) {
+      const float y = target_.centre_y(row);
+      if (y < w.y - reach || y > w.y + w.h + reach) continue;
+      for (std::uint32_t col = range.c0; col < range.c1; ++col) {
+        const float x = target_.centre_x(col);
+        if (x < w.x - reach || x > w.x + w.w + reach) continue;
+        bool hidden = false;
+        for (std::size_t f = 0; f < k && !hidden; ++f) hidden = inside(scene.windows[f], x, y);
+        if (hidden) continue;
+        const std::size_t i = static_cast<std::size_t>(row) * target_.cols() + col;
+        const float signed_distance = rounded_rect_distance({x, y}, w.rect(), scene.corner_radius);
+        const float band = signed_distance < 0.0f ? band_in : band_out;
+        const float value = std::min(1.0f, std::exp(-std::fabs(signed_distance) / ((noise_at(i) + 0.45f) * band)));
+        target_[i] = std::max(target_[i], value);
+      }
+    }
+  }
+  for (float& t : target_.cells())
+    if (t < MIN_TARGET) t = 0.0f;
+}
+
+void IceField::grow(float elapsed, float intensity) {
+  const std::uint32_t cols = ice_.cols();
+  const std::uint32_t rows = ice_.rows();
+  const float rate = (intensity + 0.5f) * 0.22f * elapsed;
+  const float melt = 0.3f * elapsed;
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    const std::size_t base = static_cast<std::size_t>(row) * cols;
+    for (std::uint32_t col = 0; col < cols; ++col) {
+      const std::size_t i = base + col;
+      if (hold_[i] > 0.0f) {
+        hold_[i] -= elapsed;
+        continue;
+      }
+      const float target = target_[i];
+      const float ice = ice_[i];
+      if (target > ice) {
+        // Ice creeps: away from full-strength areas a cell needs a frosted neighbour.
+        bool seeded = target > 0.85f;
+        if (!seeded) {
+          float neighbour = 0.0f;
+          if (col > 0) neighbour = std::max(neighbour, ice_[i - 1]);
+          if (col + 1 < cols) neighbour = std::max(neighbour, ice_[i + 1]);
+          if (row > 0) neighbour = std::max(neighbour, ice_[i - cols]);
+          if (row + 1 < rows) neighbour = std::max(neighbour, ice_[i + cols]);
+          seeded = neighbour > 0.45f;
+        }
+        if (seeded) ice_[i] = std::min(target, ice + (target + 0.4f) * rate);
+      } else if (target < ice) {
+        ice_[i] = std::max(target, ice - melt);
+      }
+    }
+  }
+}
+
+void IceField::wipe(const Scene& scene, float dt) {
+  const float radius = WIPE_RADIUS * scene.scale;
+  const Vec2 p1 = scene.cursor;
+  const Vec2 p0{p1.x - dt * scene.cursor_velocity.x, p1.y - dt * scene.cursor_velocity.y};
+  const float path = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
+  const float pieces = std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f);
+  const int n = static_cast<int>(pieces);
+  for (int k = 0; k <= n; ++k) {
+    const float t = static_cast<float>(k) / pieces;
+    const float px = p0.x + (p1.x - p0.x) * t;
+    const float py = p0.y + (p1.y - p0.y) * t;
+    const CellRange range = cells_within(ice_, px - radius, py - radius, px + radius, py + radius);
+    for (std::uint32_t row = range.r0; row < range.r1; ++row) {
+      const float dy = ice_.centre_y(row) - py;
+      for (std::uint32_t col = range.c0; col < range.c1; ++col) {
+        const float dx = ice_.centre_x(col) - px;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (!(d < radius)) continue;
+        const std::size_t i = static_cast<std::size_t>(row) * ice_.cols() + col;
+        ice_[i] *= 0.25f + 0.75f * d / radius;
+        hold_[i] = WIPE_HOLD_SECONDS;
+      }
+    }
+  }
+}
+
+void IceField::shatter(const Rect& outline, float corner_radius, std::vector<ShatterCandidate>& broken) {
+  const float reach = SHATTER_CELLS * ice_.cell();
+  const CellRange range =
+      cells_within(ice_, outline.x - reach, outline.y - reach, outline.x + outline.w + reach, outline.y + outline.h + reach);
+  for (std::uint32_t row = range.r0; row < range.r1; ++row) {
+    const float y = ice_.centre_y(row);
+    for (std::uint32_t col = range.c0; col < range.c1; ++col) {
+      const float x = ice_.centre_x(col);
+      if (!(std::fabs(rounded_rect_distance({x, y}, outline, corner_radius)) < reach)) continue;
+      const std::size_t i = static_cast<std::size_t>(row) * ice_.cols() + col;
+      if (ice_[i] > SHATTER_MIN_ICE) broken.push_back({{x, y}, ice_[i]});
+      ice_[i] = 0.0f;
+    }
+  }
+}
+
+}  // namespace nivora
