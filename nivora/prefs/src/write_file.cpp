@@ -1,0 +1,54 @@
+#include "write_file.h"
+
+#include "nivora/common/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace nivora {
+
+#ifdef _WIN32
+
+std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return system_error_text(static_cast<int>(GetLastError()));
+  std::optional<std::string> error;
+  while (!bytes.empty() && !error) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
+      error = system_error_text(static_cast<int>(GetLastError()));
+    bytes.remove_prefix(written);
+  }
+  if (!error && !FlushFileBuffers(file)) error = system_error_text(static_cast<int>(GetLastError()));
+  if (!CloseHandle(file) && !error) error = system_error_text(static_cast<int>(GetLastError()));
+  return error;
+}
+
+#else
+
+std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return system_error_text(errno);
+  std::optional<std::string> error;
+  while (!bytes.empty() && !error) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno != EINTR) error = system_error_text(errno);
+      continue;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (!error && ::fsync(fd) != 0) error = system_error_text(errno);
+  if (::close(fd) != 0 && !error) error = system_error_text(errno);
+  return error;
+}
+
+#endif
+
+}  // namespace nivora
