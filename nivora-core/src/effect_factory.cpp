@@ -2,6 +2,7 @@
 
 #include "idle_effect.h"
 #include "nivora/core/effect.h"
+#include "nivora/core/effects/frost_effect.h"
 
 namespace nivora {
 
@@ -10,6 +11,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
   const std::uint64_t s = seeds.advance();
   std::unique_ptr<Effect> effect;
   switch (kind) {
+    case EffectKind::frost:
+      effect = std::make_unique<FrostEffect>(derive_frost_seeds(s));
+      break;
     // Each kind is created here with its derived seeds as its effect lands;
     // until then the kind runs as an idle effect that draws nothing.
     default:

@@ -1,0 +1,151 @@
+#include "nivora/core/effects/icicles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "nivora/core/geom.h"
+
+namespace nivora {
+namespace {
+
+// Icicles start fast so a fresh layer looks wintry at once.
+constexpr float FAST_START_SECONDS = 8.0f;
+constexpr float BREAK_MIN_SPEED = 500.0f;
+constexpr float BREAK_SPEED_RANGE = 2500.0f;
+constexpr float BREAK_MAX_CHANCE = 0.35f;
+constexpr float MELT_REACH = 28.0f;
+constexpr float MELT_RATE = 40.0f;
+constexpr float DROP_GRAVITY = 900.0f;
+constexpr float DROP_LIFE = 1.2f;
+// Room for one icicle every 34 logical pixels under a dozen wide windows.
+constexpr std::size_t ICICLE_RESERVE = 1024;
+
+FallingPiece piece_at(const Icicle& ice, const Rect& owner, float vx, float vy, float layer) {
+  return {owner.x + ice.offset, owner.y + owner.h + 0.5f * ice.length, vx, vy, ice.length, layer};
+}
+
+}  // namespace
+
+void Icicles::reserve() {
+  icicles_.reserve(ICICLE_RESERVE);
+  drops_.reserve(MAX_DROPS);
+}
+
+void Icicles::step(float dt, const Scene& scene, WinterState& state, IceShards& shards) {
+  follow_owners(dt, scene, state, shards);
+  if (state.settings.icicles) spawn(dt, scene, state);
+  grow_and_melt(dt, scene, state);
+  move_drops(dt, scene);
+}
+
+void Icicles::follow_owners(float dt, const Scene& scene, WinterState& state, IceShards& shards) {
+  const float s = state.scale;
+  std::erase_if(icicles_, [&](Icicle& ice) {
+    const OwnerLookup owner = find_owner(scene, ice.owner);
+    if (owner.found && same_rect(owner.rect, ice.owner_rect)) return false;
+    const bool same_size = owner.found && std::fabs(owner.rect.w - ice.owner_rect.w) <= SAME_RECT_TOLERANCE &&
+                           std::fabs(owner.rect.h - ice.owner_rect.h) <= SAME_RECT_TOLERANCE;
+    if (!same_size) {
+      shards.add_piece(piece_at(ice, ice.owner_rect, 0.0f, 0.0f, LAYER_FREE), state);
+      return true;
+    }
+    const float step_time = std::max(dt, 0.001f);
+    const float vx = (owner.rect.x - ice.owner_rect.x) / step_time;
+    const float vy = (owner.rect.y - ice.owner_rect.y) / step_time;
+    ice.owner_rect = owner.rect;
+    const float speed = std::sqrt(vx * vx + vy * vy);
+    const float chance = std::clamp((speed - BREAK_MIN_SPEED * s) / (BREAK_SPEED_RANGE * s), 0.0f, BREAK_MAX_CHANCE);
+    if (!(state.next() < chance)) return false;
+    shards.add_piece(piece_at(ice, owner.rect, 0.4f * vx, 0.4f * vy, owner.layer), state);
+    return true;
+  });
+}
+
+void Icicles::spawn(float dt, const Scene& scene, WinterState& state) {
+  const float s = state.scale;
+  const float chance = dt * (state.clock < FAST_START_SECONDS ? 12.0f : 1.5f);
+  for (const EdgeSpan& span : scene.undersides) {
+    const OwnerLookup owner = find_owner(scene, span.id);
+    if (!owner.found) continue;
+    const float allowance = std::floor((0.6f * state.intensity + 0.4f) * owner.rect.w / (34.0f * s));
+    const auto existing = std::count_if(icicles_.begin(), icicles_.end(),
+                                        [&](const Icicle& ice) { return ice.owner == span.id; });
+    if (!(static_cast<float>(existing) < allowance)) continue;
+    if (!(state.next() < chance)) continue;
+    const float lo = std::max(span.x0, owner.rect.x + state.corner_radius + 3.0f * s);
+    const float hi = std::min(span.x1, owner.rect.x + owner.rect.w - state.corner_radius - 3.0f * s);
+    Icicle ice;
+    ice.owner_rect = owner.rect;
+    ice.owner = span.id;
+    ice.offset = lo + state.next() * (std::max(hi, lo) - lo) - owner.rect.x;
+    const float reach = state.next();
+    ice.max_length = (6.0f + 30.0f * reach * reach) * s;
+    ice.seed = 100.0f * state.next();
+    icicles_.push_back(ice);
+  }
+}
+
+void Icicles::grow_and_melt(float dt, const Scene& scene, WinterState& state) {
+  const float s = state.scale;
+  const float growth = (1.5f * state.intensity + 1.2f) * s * dt * (state.clock < FAST_START_SECONDS ? 4.0f : 1.0f);
+  for (Icicle& ice : icicles_) {
+    const float tip_x = ice.owner_rect.x + ice.offset;
+    const float tip_y = ice.owner_rect.y + ice.owner_rect.h + ice.length;
+    bool melting = false;
+    if (scene.cursor_present) {
+      const float dx = scene.cursor.x - tip_x;
+      const float dy = scene.cursor.y - tip_y;
+      melting = std::sqrt(dx * dx + dy * dy) < 0.5f * ice.length + MELT_REACH * s;
+    }
+    if (melting) {
+      if (ice.length > 2.0f * s && state.next() < 6.0f * dt && drops_.size() < MAX_DROPS)
+        drops_.push_back({tip_x, tip_y, 0.0f, 0.0f, 2.2f * s, DROP_LIFE, DROP_LIFE});
+      ice.length = std::max(0.0f, ice.length - MELT_RATE * s * dt);
+    } else if (ice.length < ice.max_length) {
+      ice.length = std::min(ice.max_length, ice.length + growth);
+    }
+  }
+}
+
+void Icicles::move_drops(float dt, const Scene& scene) {
+  const float gravity = DROP_GRAVITY * scene.scale * dt;
+  std::erase_if(drops_, [&](Drop& d) {
+    d.vy += gravity;
+    d.x += d.vx * dt;
+    d.y += d.vy * dt;
+    d.life -= dt;
+    return !(d.life > 0.0f && d.y < scene.height);
+  });
+}
+
+void Icicles::render_icicles(const Scene& scene, const WinterState& state, FrameOutput& out) const {
+  const float s = state.scale;
+  for (const Icicle& ice : icicles_) {
+    if (!(ice.length >= s)) continue;
+    const float x = ice.owner_rect.x + ice.offset;
+    if (!on_span_of(scene.undersides, ice.owner, x)) continue;
+    Instance inst;
+    inst.pos = {x, ice.owner_rect.y + ice.owner_rect.h + 0.5f * ice.length};
+    inst.size = 0.5f * ice.length;
+    inst.color = {0.86f, 0.94f, 1.0f, 0.9f};
+    inst.shape = shape::ICICLE;
+    inst.seed = ice.seed;
+    inst.aux = (0.09f * ice.length + 2.2f * s) / (0.5f * ice.length);
+    inst.layer = owner_layer(scene, ice.owner);
+    out.instances.push_back(inst);
+  }
+}
+
+void Icicles::render_drops(FrameOutput& out) const {
+  for (const Drop& d : drops_) {
+    Instance inst;
+    inst.pos = {d.x, d.y};
+    inst.size = d.size;
+    inst.color = {0.8f, 0.92f, 1.0f, d.life / d.max_life * 0.8f};
+    inst.shape = shape::DROPLET;
+    inst.layer = LAYER_FREE;
+    out.instances.push_back(inst);
+  }
+}
+
+}  // namespace nivora
