@@ -1,0 +1,34 @@
+# Builds one shader program: prelude + line break + program text, compiled as
+# GLSL 450 to SPIR-V for both stages, then translated to GLSL 330 (OpenGL) and
+# HLSL shader model 5.0 (Direct3D 11). Any compiler error fails the build.
+#
+# Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR.
+file(READ ${PRELUDE} prelude_text)
+file(READ ${PROGRAM} program_text)
+set(combined ${OUT_DIR}/${NAME}.glsl)
+file(WRITE ${combined} "${prelude_text}\n${program_text}")
+
+function(run_checked)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "shader ${NAME}: command failed: ${ARGN}\n${out}${err}")
+  endif()
+endfunction()
+
+foreach(stage vert frag)
+  if(stage STREQUAL "vert")
+    set(define -DNIVORA_VERTEX)
+    # GL's framebuffer rows grow upwards; flipping clip y makes memory row 0 the
+    # frame's top row, so gl_FragCoord matches the top-left pixel convention.
+    set(gl_extra --flip-vert-y)
+  else()
+    set(define -DNIVORA_FRAGMENT)
+    set(gl_extra)
+  endif()
+  set(spv ${OUT_DIR}/${NAME}.${stage}.spv)
+  run_checked(${GLSLANG} -V -S ${stage} ${define} -o ${spv} ${combined})
+  run_checked(${SPIRV_CROSS} ${spv} --version 330 --no-es --no-420pack-extension ${gl_extra}
+              --output ${OUT_DIR}/${NAME}.${stage}.gl330.glsl)
+  run_checked(${SPIRV_CROSS} ${spv} --hlsl --shader-model 50
+              --output ${OUT_DIR}/${NAME}.${stage}.sm50.hlsl)
+endforeach()

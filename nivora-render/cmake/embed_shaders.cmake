@@ -1,0 +1,17 @@
+# Writes a C++ source that holds the translated shader texts as string literals.
+# Inputs: NAMES (semicolon list), IN_DIR, OUTPUT.
+set(body "// Generated at build time from nivora-render/shaders; do not edit.\n")
+string(APPEND body "#include \"shader_texts.h\"\n\nnamespace nivora::render {\n\n")
+string(APPEND body "const ShaderTexts& embedded_shader_texts(ShaderProgram program) {\n")
+string(APPEND body "  static const ShaderTexts texts[] = {\n")
+foreach(name ${NAMES})
+  string(APPEND body "    {\n")
+  foreach(kind vert.gl330.glsl frag.gl330.glsl vert.sm50.hlsl frag.sm50.hlsl)
+    file(READ ${IN_DIR}/${name}.${kind} text)
+    string(APPEND body "      R\"nivora_shader(${text})nivora_shader\",\n")
+  endforeach()
+  string(APPEND body "    },\n")
+endforeach()
+string(APPEND body "  };\n  return texts[static_cast<int>(program)];\n}\n\n}  // namespace nivora::render\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

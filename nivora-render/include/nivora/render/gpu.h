@@ -1,0 +1,341 @@
+// The GPU interface the renderer is written against, modelled on WebGPU's
+// objects. Each backend (OpenGL, Direct3D 11, the recording backend of the
+// tests) implements it; everything above it is backend-independent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nivora/render/result.h"
+#include "nivora/render/shader_program.h"
+
+namespace nivora::render::gpu {
+
+enum class TextureFormat : std::uint8_t {
+  rgba8_unorm,
+  rgba8_unorm_srgb,
+  bgra8_unorm,
+  bgra8_unorm_srgb,
+  rgb10a2_unorm,
+  rgba16_float,
+  r8_unorm,
+};
+std::string_view format_name(TextureFormat format);
+
+enum class AlphaMode : std::uint8_t { automatic, opaque, premultiplied, postmultiplied, inherit };
+std::string_view alpha_mode_name(AlphaMode mode);
+
+enum class PresentMode : std::uint8_t { fifo, mailbox, immediate };
+
+namespace usage {
+inline constexpr std::uint32_t COPY_DST = 1u << 0;
+inline constexpr std::uint32_t UNIFORM = 1u << 1;
+inline constexpr std::uint32_t VERTEX = 1u << 2;
+inline constexpr std::uint32_t TEXTURE_BINDING = 1u << 3;
+inline constexpr std::uint32_t RENDER_ATTACHMENT = 1u << 4;
+}  // namespace usage
+
+namespace stage {
+inline constexpr std::uint32_t VERTEX = 1u << 0;
+inline constexpr std::uint32_t FRAGMENT = 1u << 1;
+}  // namespace stage
+
+struct BufferDesc {
+  std::string_view label;
+  std::uint64_t size = 0;
+  std::uint32_t usage = 0;
+};
+
+struct TextureDesc {
+  std::string_view label;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::uint32_t mip_levels = 1;
+  std::uint32_t samples = 1;
+  TextureFormat format = TextureFormat::r8_unorm;
+  std::uint32_t usage = 0;
+};
+
+enum class FilterMode : std::uint8_t { nearest, linear };
+
+struct SamplerDesc {
+  std::string_view label;
+  bool clamp_to_edge = true;  // all three directions
+  FilterMode mag_filter = FilterMode::linear;
+  FilterMode min_filter = FilterMode::linear;
+  FilterMode mipmap_filter = FilterMode::nearest;
+  float lod_min = 0.0f;
+  float lod_max = 32.0f;
+  std::uint16_t max_anisotropy = 1;
+};
+
+enum class BindingKind : std::uint8_t { uniform_buffer, float_texture_2d, filtering_sampler };
+
+struct BindingEntry {
+  std::uint32_t binding = 0;
+  BindingKind kind = BindingKind::uniform_buffer;
+  std::uint32_t visibility = 0;  // stage flags
+};
+
+class Buffer {
+public:
+  virtual ~Buffer() = default;
+  virtual std::uint64_t size() const = 0;
+};
+
+class Texture {
+public:
+  virtual ~Texture() = default;
+  virtual std::uint32_t width() const = 0;
+  virtual std::uint32_t height() const = 0;
+};
+
+// A default view of a whole texture: what a bind group samples or a pass renders into.
+class TextureView {
+public:
+  virtual ~TextureView() = default;
+  virtual std::uint32_t width() const = 0;
+  virtual std::uint32_t height() const = 0;
+};
+
+class Sampler {
+public:
+  virtual ~Sampler() = default;
+};
+
+class BindGroupLayout {
+public:
+  virtual ~BindGroupLayout() = default;
+};
+
+class PipelineLayout {
+public:
+  virtual ~PipelineLayout() = default;
+};
+
+class ShaderModule {
+public:
+  virtual ~ShaderModule() = default;
+};
+
+class RenderPipeline {
+public:
+  virtual ~RenderPipeline() = default;
+};
+
+class CommandBuffer {
+public:
+  virtual ~CommandBuffer() = default;
+};
+
+// The renderer's one bind-group shape: uniforms, the grid texture and its sampler.
+class BindGroup {
+public:
+  virtual ~BindGroup() = default;
+};
+
+struct BindGroupLayoutDesc {
+  std::string_view label;
+  std::vector<BindingEntry> entries;
+};
+
+struct BindGroupDesc {
+  std::string_view label;
+  std::shared_ptr<BindGroupLayout> layout;
+  std::shared_ptr<Buffer> uniform_buffer;  // binding 0, whole buffer
+  std::shared_ptr<TextureView> texture;    // binding 1
+  std::shared_ptr<Sampler> sampler;        // binding 2
+};
+
+struct PipelineLayoutDesc {
+  std::string_view label;
+  std::shared_ptr<BindGroupLayout> group0;
+};
+
+struct ShaderModuleDesc {
+  std::string_view label;
+  ShaderProgram program = ShaderProgram::particles;  // prelude + program, precompiled per backend
+};
+
+enum class VertexFormat : std::uint8_t { float32, float32x2, float32x4, uint32 };
+
+struct VertexAttribute {
+  std::uint32_t location = 0;
+  VertexFormat format = VertexFormat::float32;
+  std::uint32_t offset = 0;
+};
+
+// One vertex buffer advanced once per instance.
+struct InstanceBufferLayout {
+  std::uint32_t stride = 0;
+  std::vector<VertexAttribute> attributes;
+};
+
+enum class Topology : std::uint8_t { triangle_list, triangle_strip };
+
+struct RenderPipelineDesc {
+  std::string_view label;
+  std::shared_ptr<PipelineLayout> layout;
+  std::shared_ptr<ShaderModule> module;
+  std::string_view vertex_entry;
+  std::string_view fragment_entry;
+  std::vector<InstanceBufferLayout> vertex_buffers;
+  Topology topology = Topology::triangle_list;
+  TextureFormat target_format = TextureFormat::rgba8_unorm;
+  // Always premultiplied-alpha "over" (one, one minus source alpha) for colour and
+  // alpha, all channels written, no culling, one sample, no depth or stencil.
+};
+
+struct Color {
+  double r = 0.0;
+  double g = 0.0;
+  double b = 0.0;
+  double a = 0.0;
+};
+
+struct RenderPassDesc {
+  std::string_view label;
+  std::shared_ptr<TextureView> target;
+  Color clear;  // the target is cleared to this and the result stored
+};
+
+class RenderPass {
+public:
+  virtual ~RenderPass() = default;
+  virtual void set_viewport(float x, float y, float width, float height, float min_depth,
+                            float max_depth) = 0;
+  virtual void set_bind_group(std::uint32_t index, const std::shared_ptr<BindGroup>& group) = 0;
+  virtual void set_pipeline(const std::shared_ptr<RenderPipeline>& pipeline) = 0;
+  virtual void set_vertex_buffer(std::uint32_t slot, const std::shared_ptr<Buffer>& buffer,
+                                 std::uint64_t offset, std::uint64_t size) = 0;
+  virtual void draw(std::uint32_t vertex_count, std::uint32_t instance_count,
+                    std::uint32_t first_vertex, std::uint32_t first_instance) = 0;
+  virtual void end() = 0;
+};
+
+class CommandEncoder {
+public:
+  virtual ~CommandEncoder() = default;
+  virtual std::unique_ptr<RenderPass> begin_render_pass(const RenderPassDesc& desc) = 0;
+  virtual std::shared_ptr<CommandBuffer> finish() = 0;
+};
+
+class Queue {
+public:
+  virtual ~Queue() = default;
+  virtual void write_buffer(Buffer& buffer, std::uint64_t offset,
+                            std::span<const std::byte> bytes) = 0;
+  // Writes a whole texture from mip level 0, origin (0, 0); row 0 of `bytes` is v = 0.
+  virtual void write_texture(Texture& texture, std::span<const std::byte> bytes,
+                             std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
+                             std::uint32_t width, std::uint32_t height) = 0;
+  virtual void submit(const std::shared_ptr<CommandBuffer>& commands) = 0;
+};
+
+class Device {
+public:
+  virtual ~Device() = default;
+  virtual std::shared_ptr<Buffer> create_buffer(const BufferDesc& desc) = 0;
+  virtual std::shared_ptr<Texture> create_texture(const TextureDesc& desc) = 0;
+  virtual std::shared_ptr<TextureView> create_view(const std::shared_ptr<Texture>& texture) = 0;
+  virtual std::shared_ptr<Sampler> create_sampler(const SamplerDesc& desc) = 0;
+  virtual std::shared_ptr<BindGroupLayout> create_bind_group_layout(const BindGroupLayoutDesc& desc) = 0;
+  virtual std::shared_ptr<BindGroup> create_bind_group(const BindGroupDesc& desc) = 0;
+  virtual std::shared_ptr<PipelineLayout> create_pipeline_layout(const PipelineLayoutDesc& desc) = 0;
+  virtual std::shared_ptr<ShaderModule> create_shader_module(const ShaderModuleDesc& desc) = 0;
+  virtual std::shared_ptr<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) = 0;
+  virtual std::unique_ptr<CommandEncoder> create_command_encoder(std::string_view label) = 0;
+};
+
+struct Limits {
+  std::uint32_t max_texture_dimension_1d = 2048;
+  std::uint32_t max_texture_dimension_2d = 2048;
+  std::uint32_t max_texture_dimension_3d = 256;
+  std::uint32_t max_uniform_buffer_binding_size = 16384;
+  std::uint32_t max_bind_groups = 4;
+  std::uint32_t max_vertex_buffers = 8;
+  std::uint32_t max_vertex_attributes = 16;
+  std::uint32_t max_vertex_buffer_array_stride = 2048;
+};
+
+struct DeviceDesc {
+  std::string_view label;
+  Limits required_limits;
+};
+
+struct DeviceAndQueue {
+  std::shared_ptr<Device> device;
+  std::shared_ptr<Queue> queue;
+};
+
+class Surface;
+
+class Adapter {
+public:
+  virtual ~Adapter() = default;
+  // Name, vendor and device ids, device type, driver and backend, as one line.
+  virtual std::string info() const = 0;
+  virtual Limits limits() const = 0;
+  virtual Result<DeviceAndQueue> request_device(const DeviceDesc& desc) = 0;
+};
+
+enum class PowerPreference : std::uint8_t { low_power, high_performance };
+
+struct AdapterOptions {
+  PowerPreference power_preference = PowerPreference::low_power;
+  bool force_fallback_adapter = false;
+  Surface* compatible_surface = nullptr;
+};
+
+class Instance {
+public:
+  virtual ~Instance() = default;
+  virtual Result<std::shared_ptr<Adapter>> request_adapter(const AdapterOptions& options) = 0;
+};
+
+struct SurfaceCapabilities {
+  std::vector<TextureFormat> formats;
+  std::vector<AlphaMode> alpha_modes;
+};
+
+struct SurfaceConfig {
+  std::uint32_t usage = usage::RENDER_ATTACHMENT;
+  TextureFormat format = TextureFormat::bgra8_unorm;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  PresentMode present_mode = PresentMode::fifo;
+  std::uint32_t desired_maximum_frame_latency = 2;
+  AlphaMode alpha_mode = AlphaMode::premultiplied;
+};
+
+enum class AcquireStatus : std::uint8_t {
+  success,
+  suboptimal,
+  timeout,
+  outdated,
+  lost,
+  occluded,
+  validation_error,
+};
+std::string_view acquire_status_name(AcquireStatus status);
+
+struct SurfaceTexture {
+  AcquireStatus status = AcquireStatus::success;
+  std::shared_ptr<Texture> texture;  // set on success or suboptimal
+};
+
+class Surface {
+public:
+  virtual ~Surface() = default;
+  virtual SurfaceCapabilities capabilities(const Adapter& adapter) const = 0;
+  virtual void configure(Device& device, const SurfaceConfig& config) = 0;
+  virtual SurfaceTexture acquire() = 0;
+  virtual void present() = 0;
+};
+
+}  // namespace nivora::render::gpu

@@ -1,0 +1,78 @@
+// The renderer: one GpuContext per process, one LayerRenderer per layer, and
+// the per-frame cycle that turns a FrameOutput into pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "nivora/core/frame.h"
+#include "nivora/render/gpu.h"
+#include "nivora/render/result.h"
+
+namespace nivora::render {
+
+inline constexpr const char* LOG_TARGET = "nivora_render";
+inline constexpr std::uint32_t INITIAL_INSTANCE_CAPACITY = 256;
+inline constexpr std::uint64_t INSTANCE_STRIDE = sizeof(Instance);
+
+struct GpuContext {
+  std::shared_ptr<gpu::Instance> instance;
+  std::shared_ptr<gpu::Adapter> adapter;
+  std::shared_ptr<gpu::Device> device;
+  std::shared_ptr<gpu::Queue> queue;
+};
+
+// Asks for a low-power adapter able to present to `first_surface`, then a device.
+Result<GpuContext> create_gpu_context(std::shared_ptr<gpu::Instance> instance,
+                                      gpu::Surface& first_surface);
+
+struct LayerRenderer {
+  std::shared_ptr<gpu::Surface> surface;
+  gpu::SurfaceConfig config;  // kept to reconfigure after an outdated or lost surface
+  gpu::TextureFormat format = gpu::TextureFormat::bgra8_unorm;
+
+  std::shared_ptr<gpu::BindGroupLayout> bind_group_layout;
+  std::shared_ptr<gpu::PipelineLayout> pipeline_layout;
+  std::shared_ptr<gpu::Buffer> uniform_buffer;
+  std::shared_ptr<gpu::Buffer> instance_buffer;
+  std::shared_ptr<gpu::Sampler> sampler;
+  std::shared_ptr<gpu::Texture> grid_texture;
+  std::shared_ptr<gpu::BindGroup> bind_group;
+  std::shared_ptr<gpu::RenderPipeline> particle_pipeline;
+  // Full-screen pipelines by pass number, compiled on first use and kept.
+  std::array<std::shared_ptr<gpu::RenderPipeline>, 4> pass_pipelines;
+
+  std::uint64_t instance_capacity = INITIAL_INSTANCE_CAPACITY;
+  std::uint32_t grid_width = 1;
+  std::uint32_t grid_height = 1;
+};
+
+// Configures the surface (format, alpha mode, size raised to at least 1) and
+// creates the layer's GPU resources and particle pipeline.
+Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::Device& device,
+                                            std::shared_ptr<gpu::Surface> surface,
+                                            std::uint32_t width, std::uint32_t height);
+
+// Uploads the frame's uniforms, grid and instances, then records and submits one
+// render pass into `target`: cleared, the optional full-screen pass, the particles.
+void encode_frame(LayerRenderer& renderer, gpu::Device& device, gpu::Queue& queue,
+                  const std::shared_ptr<gpu::TextureView>& target, std::uint32_t width,
+                  std::uint32_t height, float scale, float time, const FrameOutput& frame);
+
+struct FrameSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// One displayed frame: acquire, encode, present. An outdated or lost surface is
+// configured again and the frame skipped; other acquire failures skip it too.
+void render_layer(LayerRenderer& renderer, gpu::Device& device, gpu::Queue& queue, float scale,
+                  float time, const FrameOutput& frame, std::optional<FrameSize> size);
+
+// The instance capacity a buffer needs for n instances: the smallest power of two
+// not below n, never less than `current`.
+std::uint64_t grown_instance_capacity(std::uint64_t current, std::uint64_t n);
+
+}  // namespace nivora::render

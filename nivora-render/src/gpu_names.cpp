@@ -1,0 +1,42 @@
+#include "nivora/render/gpu.h"
+
+namespace nivora::render::gpu {
+
+std::string_view format_name(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::rgba8_unorm: return "Rgba8Unorm";
+    case TextureFormat::rgba8_unorm_srgb: return "Rgba8UnormSrgb";
+    case TextureFormat::bgra8_unorm: return "Bgra8Unorm";
+    case TextureFormat::bgra8_unorm_srgb: return "Bgra8UnormSrgb";
+    case TextureFormat::rgb10a2_unorm: return "Rgb10a2Unorm";
+    case TextureFormat::rgba16_float: return "Rgba16Float";
+    case TextureFormat::r8_unorm: return "R8Unorm";
+  }
+  return "?";
+}
+
+std::string_view alpha_mode_name(AlphaMode mode) {
+  switch (mode) {
+    case AlphaMode::automatic: return "Auto";
+    case AlphaMode::opaque: return "Opaque";
+    case AlphaMode::premultiplied: return "PreMultiplied";
+    case AlphaMode::postmultiplied: return "PostMultiplied";
+    case AlphaMode::inherit: return "Inherit";
+  }
+  return "?";
+}
+
+std::string_view acquire_status_name(AcquireStatus status) {
+  switch (status) {
+    case AcquireStatus::success: return "Success";
+    case AcquireStatus::suboptimal: return "Suboptimal";
+    case AcquireStatus::timeout: return "Timeout";
+    case AcquireStatus::outdated: return "Outdated";
+    case AcquireStatus::lost: return "Lost";
+    case AcquireStatus::occluded: return "Occluded";
+    case AcquireStatus::validation_error: return "Validation";
+  }
+  return "?";
+}
+
+}  // namespace nivora::render::gpu

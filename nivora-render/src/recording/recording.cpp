@@ -1,0 +1,239 @@
+#include "nivora/render/recording.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "nivora/log.h"
+
+namespace nivora::render::recording {
+namespace {
+
+class TextureView final : public gpu::TextureView {
+public:
+  explicit TextureView(std::shared_ptr<gpu::Texture> texture) : texture_(std::move(texture)) {}
+  std::uint32_t width() const override { return texture_->width(); }
+  std::uint32_t height() const override { return texture_->height(); }
+
+private:
+  std::shared_ptr<gpu::Texture> texture_;
+};
+
+class Sampler final : public gpu::Sampler {};
+class BindGroupLayout final : public gpu::BindGroupLayout {};
+class PipelineLayout final : public gpu::PipelineLayout {};
+class ShaderModule final : public gpu::ShaderModule {};
+class RenderPipeline final : public gpu::RenderPipeline {
+public:
+  explicit RenderPipeline(std::string entry) : vertex_entry(std::move(entry)) {}
+  std::string vertex_entry;
+};
+class BindGroup final : public gpu::BindGroup {
+public:
+  explicit BindGroup(std::shared_ptr<gpu::TextureView> view) : texture(std::move(view)) {}
+  std::shared_ptr<gpu::TextureView> texture;
+};
+class CommandBuffer final : public gpu::CommandBuffer {};
+
+std::string label_of(const gpu::Buffer& buffer) {
+  return static_cast<const Buffer&>(buffer).label;
+}
+
+class RenderPass final : public gpu::RenderPass {
+public:
+  explicit RenderPass(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  void set_viewport(float x, float y, float width, float height, float min_depth,
+                    float max_depth) override {
+    journal_->calls.push_back(log::format("set_viewport {} {} {} {} {} {}", x, y, width, height,
+                                          min_depth, max_depth));
+  }
+  void set_bind_group(std::uint32_t index, const std::shared_ptr<gpu::BindGroup>& group) override {
+    const auto& bound = static_cast<const BindGroup&>(*group);
+    journal_->calls.push_back(log::format("set_bind_group {} grid {}x{}", index,
+                                          bound.texture->width(), bound.texture->height()));
+  }
+  void set_pipeline(const std::shared_ptr<gpu::RenderPipeline>& pipeline) override {
+    journal_->calls.push_back(
+        "set_pipeline " + static_cast<const RenderPipeline&>(*pipeline).vertex_entry);
+  }
+  void set_vertex_buffer(std::uint32_t slot, const std::shared_ptr<gpu::Buffer>& buffer,
+                         std::uint64_t offset, std::uint64_t size) override {
+    journal_->calls.push_back(
+        log::format("set_vertex_buffer {} {} {} {}", slot, label_of(*buffer), offset, size));
+  }
+  void draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
+            std::uint32_t first_instance) override {
+    journal_->calls.push_back(
+        log::format("draw {} {} {} {}", vertex_count, instance_count, first_vertex, first_instance));
+  }
+  void end() override { journal_->calls.push_back("end_pass"); }
+
+private:
+  std::shared_ptr<Journal> journal_;
+};
+
+class CommandEncoder final : public gpu::CommandEncoder {
+public:
+  explicit CommandEncoder(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  std::unique_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override {
+    journal_->calls.push_back(log::format("begin_render_pass {} clear {} {} {} {}", desc.label,
+                                          desc.clear.r, desc.clear.g, desc.clear.b, desc.clear.a));
+    return std::make_unique<RenderPass>(journal_);
+  }
+  std::shared_ptr<gpu::CommandBuffer> finish() override {
+    journal_->calls.push_back("finish");
+    return std::make_shared<CommandBuffer>();
+  }
+
+private:
+  std::shared_ptr<Journal> journal_;
+};
+
+}  // namespace
+
+bool Journal::contains(const std::string& call) const {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+long Journal::find(const std::string& prefix, std::size_t from) const {
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].starts_with(prefix)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+std::size_t Journal::count(const std::string& prefix) const {
+  return static_cast<std::size_t>(std::count_if(
+      calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
+}
+
+std::shared_ptr<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
+  journal_->calls.push_back(log::format("create_buffer {} {}", desc.label, desc.size));
+  return std::make_shared<Buffer>(std::string(desc.label), desc.size);
+}
+
+std::shared_ptr<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
+  journal_->calls.push_back(log::format("create_texture {} {}x{} {}", desc.label, desc.width,
+                                        desc.height, gpu::format_name(desc.format)));
+  return std::make_shared<Texture>(std::string(desc.label), desc.width, desc.height);
+}
+
+std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
+  return std::make_shared<TextureView>(texture);
+}
+
+std::shared_ptr<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
+  journal_->calls.push_back(log::format("create_sampler {}", desc.label));
+  return std::make_shared<Sampler>();
+}
+
+std::shared_ptr<gpu::BindGroupLayout> Device::create_bind_group_layout(
+    const gpu::BindGroupLayoutDesc& desc) {
+  journal_->calls.push_back(log::format("create_bind_group_layout {}", desc.label));
+  return std::make_shared<BindGroupLayout>();
+}
+
+std::shared_ptr<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
+  journal_->calls.push_back(log::format("create_bind_group {} grid {}x{}", desc.label,
+                                        desc.texture->width(), desc.texture->height()));
+  return std::make_shared<BindGroup>(desc.texture);
+}
+
+std::shared_ptr<gpu::PipelineLayout> Device::create_pipeline_layout(
+    const gpu::PipelineLayoutDesc& desc) {
+  journal_->calls.push_back(log::format("create_pipeline_layout {}", desc.label));
+  return std::make_shared<PipelineLayout>();
+}
+
+std::shared_ptr<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
+  journal_->calls.push_back(
+      log::format("create_shader_module {} {}", desc.label, static_cast<int>(desc.program)));
+  return std::make_shared<ShaderModule>();
+}
+
+std::shared_ptr<gpu::RenderPipeline> Device::create_render_pipeline(
+    const gpu::RenderPipelineDesc& desc) {
+  journal_->calls.push_back(log::format("create_render_pipeline {} {} {}", desc.label,
+                                        desc.vertex_entry, gpu::format_name(desc.target_format)));
+  return std::make_shared<RenderPipeline>(std::string(desc.vertex_entry));
+}
+
+std::unique_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view label) {
+  journal_->calls.push_back(log::format("create_command_encoder {}", label));
+  return std::make_unique<CommandEncoder>(journal_);
+}
+
+void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
+                         std::span<const std::byte> bytes) {
+  auto& target = static_cast<Buffer&>(buffer);
+  journal_->calls.push_back(log::format("write_buffer {} {} {}", target.label, offset, bytes.size()));
+  if (offset + bytes.size() > target.bytes.size()) {
+    journal_->calls.push_back("error: write past the end of " + target.label);
+    return;
+  }
+  std::memcpy(target.bytes.data() + offset, bytes.data(), bytes.size());
+}
+
+void Queue::write_texture(gpu::Texture& texture, std::span<const std::byte> bytes,
+                          std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
+                          std::uint32_t width, std::uint32_t height) {
+  auto& target = static_cast<Texture&>(texture);
+  journal_->calls.push_back(log::format("write_texture {} {}x{} row {} rows {} bytes {}", target.label,
+                                        width, height, bytes_per_row, rows_per_image, bytes.size()));
+  if (width != target.w || height != target.h) {
+    journal_->calls.push_back("error: texture write does not match the texture size");
+  }
+  target.bytes.assign(bytes.begin(), bytes.end());
+}
+
+void Queue::submit(const std::shared_ptr<gpu::CommandBuffer>&) { journal_->calls.push_back("submit"); }
+
+gpu::Limits Adapter::limits() const {
+  gpu::Limits limits;
+  limits.max_texture_dimension_2d = 16384;
+  return limits;
+}
+
+Result<gpu::DeviceAndQueue> Adapter::request_device(const gpu::DeviceDesc& desc) {
+  journal_->calls.push_back(log::format("request_device {} max_texture_2d {}", desc.label,
+                                        desc.required_limits.max_texture_dimension_2d));
+  if (!refuse_device.empty()) return Error{refuse_device};
+  return gpu::DeviceAndQueue{std::make_shared<Device>(journal_), std::make_shared<Queue>(journal_)};
+}
+
+Result<std::shared_ptr<gpu::Adapter>> Instance::request_adapter(const gpu::AdapterOptions& options) {
+  journal_->calls.push_back(log::format(
+      "request_adapter low_power {} fallback {} surface {}",
+      options.power_preference == gpu::PowerPreference::low_power,
+      options.force_fallback_adapter, options.compatible_surface != nullptr));
+  if (!refuse_adapter.empty()) return Error{refuse_adapter};
+  auto adapter = std::make_shared<Adapter>(journal_);
+  adapter->refuse_device = refuse_device;
+  return std::shared_ptr<gpu::Adapter>(adapter);
+}
+
+gpu::SurfaceCapabilities Surface::capabilities(const gpu::Adapter&) const { return offered; }
+
+void Surface::configure(gpu::Device&, const gpu::SurfaceConfig& c) {
+  config = c;
+  journal_->calls.push_back(log::format("configure {}x{} {} {}", c.width, c.height,
+                                        gpu::format_name(c.format), gpu::alpha_mode_name(c.alpha_mode)));
+}
+
+gpu::SurfaceTexture Surface::acquire() {
+  gpu::AcquireStatus status = gpu::AcquireStatus::success;
+  if (!next_statuses.empty()) {
+    status = next_statuses.front();
+    next_statuses.pop_front();
+  }
+  journal_->calls.push_back(log::format("acquire {}", gpu::acquire_status_name(status)));
+  gpu::SurfaceTexture result{status, nullptr};
+  if (status == gpu::AcquireStatus::success || status == gpu::AcquireStatus::suboptimal) {
+    result.texture = std::make_shared<Texture>("surface", config.width, config.height);
+  }
+  return result;
+}
+
+void Surface::present() { journal_->calls.push_back("present"); }
+
+}  // namespace nivora::render::recording

@@ -1,0 +1,58 @@
+// A layer renderer on the recording backend, with a 256 × 256 target.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "nivora/render/recording.h"
+#include "nivora/render/renderer.h"
+
+namespace nivora::render {
+
+class RecordingRenderer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto created = create_layer_renderer(adapter, device, surface, 256, 256);
+    ASSERT_TRUE(created.ok()) << created.error();
+    renderer = std::move(created.value());
+    target = device.create_view(device.create_texture({.label = "target", .width = 256, .height = 256,
+                                                       .format = gpu::TextureFormat::rgba8_unorm}));
+    journal->calls.clear();
+  }
+
+  // Encodes one frame into the 256 × 256 target; the journal then holds only its calls.
+  void encode(const FrameOutput& frame, std::uint32_t width = 256, std::uint32_t height = 256) {
+    journal->calls.clear();
+    encode_frame(renderer, device, queue, target, width, height, 1.0f, 0.0f, frame);
+  }
+
+  const std::vector<std::byte>& uniform_bytes() const {
+    return static_cast<const recording::Buffer&>(*renderer.uniform_buffer).bytes;
+  }
+
+  std::shared_ptr<recording::Journal> journal = std::make_shared<recording::Journal>();
+  recording::Adapter adapter{journal};
+  recording::Device device{journal};
+  recording::Queue queue{journal};
+  std::shared_ptr<recording::Surface> surface = std::make_shared<recording::Surface>(journal);
+  LayerRenderer renderer;
+  std::shared_ptr<gpu::TextureView> target;
+};
+
+inline FrameOutput frame_with_instances(std::size_t n) {
+  FrameOutput frame;
+  frame.instances.resize(n);
+  return frame;
+}
+
+inline FrameOutput frame_with_grid(std::uint32_t cols, std::uint32_t rows, std::size_t bytes) {
+  FrameOutput frame;
+  frame.pass = PASS_FROST;
+  frame.grid_cols = cols;
+  frame.grid_rows = rows;
+  frame.grid.assign(bytes, 7);
+  return frame;
+}
+
+}  // namespace nivora::render
