@@ -1,0 +1,55 @@
+// Installing a staged version: start-of-process cleanup, the write probe, and the
+// swap of the running executable for the staged one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "nivora/update/context.h"
+#include "nivora/update/staging.h"
+
+namespace nivora::update {
+
+inline constexpr const char* UPDATED_ARGUMENT = "--updated";
+inline constexpr const char* WRITE_PROBE = ".nivora-escrita";
+
+// The running executable's path with its extension replaced by "exe.old".
+std::filesystem::path previous_executable_path(const std::filesystem::path& executable);
+
+// Deletes every version folder the usable record does not name, and `ready.json`
+// when there is no usable record. Never fails.
+void clean_staging();
+void clean_staging(const UpdateContext& context);
+
+// Deletes the previous executable, ignoring every error (usually it is absent, or
+// still held by an instance that is exiting).
+void remove_previous_executable();
+void remove_previous_executable(const UpdateContext& context);
+
+// True when a file can be created in the running executable's folder.
+bool install_location_writable();
+bool install_location_writable(const UpdateContext& context);
+
+// Marks the record attempted, moves the running executable to its previous name,
+// copies the staged file into its place (moving the old one back if that fails)
+// and starts it with "--updated". On success the caller must end its process at once.
+std::optional<std::string> install_update(const Ready& record);
+std::optional<std::string> install_update(const UpdateContext& context, const Ready& record);
+
+enum class StartOutcome {
+  start_normally,
+  exit_now,  // the new version runs; return from the entry point without a window
+};
+
+// The pending-install decision at start: an attempted record is discarded with a
+// warning; otherwise a writable install location gets the staged version.
+StartOutcome install_pending_update();
+StartOutcome install_pending_update(const UpdateContext& context);
+
+// Everything the entry point does about updates before the single-instance
+// check, in order: clean_staging, remove_previous_executable, install_pending_update.
+StartOutcome run_start_updates();
+StartOutcome run_start_updates(const UpdateContext& context);
+
+}  // namespace nivora::update

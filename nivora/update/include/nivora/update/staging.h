@@ -1,0 +1,41 @@
+// The staging folder and its record of the verified, ready version.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nivora::update {
+
+inline constexpr const char* READY_FILE = "ready.json";
+inline constexpr const char* PARTIAL_FILE = "download.part";
+inline constexpr const char* STAGED_EXECUTABLE = "Nivora App.exe";
+inline constexpr const char* NO_DATA_FOLDER = "sem pasta de dados";
+
+struct Ready {
+  std::string version;
+  std::filesystem::path path;  // the staged executable
+  bool attempted = false;      // an install of this version has been started
+};
+
+// The local data folder joined with "updates"; none without a data folder.
+std::optional<std::filesystem::path> staging_folder();
+
+// The usable staged record: `ready.json` parses, its version is newer than the
+// running one and something exists at its path. Logs and deletes nothing.
+std::optional<Ready> read_ready();
+std::optional<Ready> read_ready(const std::optional<std::filesystem::path>& staging);
+
+// Writes `ready.json` compact, members in the order version, path, attempted.
+// The folder itself is not created.
+std::optional<std::string> write_ready(const Ready& record);
+std::optional<std::string> write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record);
+
+// Whether a version text can name a folder directly inside the staging folder
+// without reaching anything else: one non-empty path component, no separators,
+// drive or stream colons, wildcard or control characters, not "." or "..", no
+// trailing dot or space, and not a name Windows reserves for devices.
+bool is_safe_folder_name(std::string_view name);
+
+}  // namespace nivora::update

@@ -1,0 +1,106 @@
+#include "nivora/update/check.h"
+
+#include <algorithm>
+
+#include "file_ops.h"
+#include "nivora/common/files.h"
+#include "nivora/log.h"
+#include "nivora/update/fetch.h"
+#include "nivora/update/sha256.h"
+#include "nivora/update/staging.h"
+#include "nivora/update/version.h"
+
+namespace nivora::update {
+namespace {
+
+constexpr const char* LOG_TARGET = "nivora_app::update";
+
+// Streams the package into download.part, counting and hashing every piece.
+class PackageWriter final : public ResponseHandler {
+public:
+  explicit PackageWriter(std::filesystem::path partial) : partial_(std::move(partial)) {}
+
+  std::optional<std::string> on_status(int status) override {
+    if (status != 200) return log::format("HTTP {}", status);
+    return file_.create(partial_);
+  }
+
+  std::optional<std::string> on_body(std::span<const std::uint8_t> piece) override {
+    if (piece.size() > MAX_PACKAGE_SIZE - count_)
+      return log::format("o pacote passa do limite de {} bytes", MAX_PACKAGE_SIZE);
+    count_ += piece.size();
+    digest_.update(piece);
+    return file_.write(piece);
+  }
+
+  std::optional<std::string> finish() { return file_.close(); }
+  std::uint64_t count() const { return count_; }
+  std::string digest_hex() { return digest_.finish_hex(); }
+
+private:
+  std::filesystem::path partial_;
+  OutputFile file_;
+  Sha256 digest_;
+  std::uint64_t count_ = 0;
+};
+
+std::string ascii_lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+void remove_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> check_for_update() { return check_for_update(UpdateContext::current()); }
+
+Result<std::optional<std::string>> check_for_update(const UpdateContext& context) {
+  if (!context.key) return Failure{"sem chave de atualizações"};
+  if (!context.base_url) return Failure{"sem endereço de atualizações"};
+  const std::string& base_url = *context.base_url;
+  const std::unique_ptr<HttpClient> client = context.make_client();
+
+  auto fetched = fetch_manifest(*client, base_url, *context.key);
+  if (!fetched.ok()) return Failure{fetched.error()};
+  const Manifest& manifest = fetched.value();
+  const std::string& version = manifest.version;
+
+  if (!is_newer_version(version)) return std::optional<std::string>();
+  if (const auto staged = read_ready(context.staging); staged && staged->version == version)
+    return std::optional<std::string>(version);
+  if (!manifest.windows) return Failure{"sem pacote para este sistema"};
+  const Asset& asset = *manifest.windows;
+  if (asset.size > MAX_PACKAGE_SIZE) return Failure{"pacote grande demais"};
+  if (!context.staging) return Failure{NO_DATA_FOLDER};
+  // The version text names a folder that is deleted and recreated below; it must
+  // not be able to name anything outside the staging folder.
+  if (!is_safe_folder_name(version)) return Failure{"a versão do manifesto não serve de nome de pasta"};
+
+  const std::filesystem::path folder = *context.staging / utf8_to_path(version);
+  remove_folder(folder);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return Failure{filesystem_error_text(error)};
+
+  log::info(LOG_TARGET, "atualizações: a descarregar a versão {}", version);
+  PackageWriter package(folder / PARTIAL_FILE);
+  if (auto failure = client->get(base_url + "/" + asset.path, package)) return Failure{*failure};
+  if (auto failure = package.finish()) return Failure{*failure};
+
+  if (package.count() != asset.size || package.digest_hex() != ascii_lower(asset.sha256)) {
+    remove_folder(folder);
+    return Failure{"o pacote não confere com o manifesto"};
+  }
+  const std::filesystem::path staged = folder / STAGED_EXECUTABLE;
+  if (auto failure = replace_file(folder / PARTIAL_FILE, staged)) return Failure{*failure};
+  if (auto failure = write_ready(context.staging, Ready{version, staged, false})) return Failure{*failure};
+  log::info(LOG_TARGET, "atualizações: versão {} pronta", version);
+  return std::optional<std::string>(version);
+}
+
+}  // namespace nivora::update

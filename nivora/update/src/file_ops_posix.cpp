@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "file_ops.h"
+#include "nivora/common/files.h"
+
+extern char** environ;
+
+namespace nivora::update {
+
+std::string filesystem_error_text(const std::error_code& error) { return system_error_text(error.value()); }
+
+OutputFile::~OutputFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::optional<std::string> OutputFile::create(const std::filesystem::path& path) {
+  descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return system_error_text(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::close() {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (::close(descriptor) != 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::access(to.c_str(), F_OK) == 0) return system_error_text(EEXIST);
+  if (std::rename(from.c_str(), to.c_str()) != 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to,
+                                              const std::filesystem::path& mode_from) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return filesystem_error_text(error);
+  const auto mode = std::filesystem::status(mode_from, error).permissions();
+  if (!error) std::filesystem::permissions(to, mode, error);
+  return std::nullopt;
+}
+
+bool delete_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<std::filesystem::path> running_executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& argument) {
+  std::string program_text = program.string();
+  std::string argument_text = argument;
+  char* argv[] = {program_text.data(), argument_text.data(), nullptr};
+  pid_t child = 0;
+  const int result = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
+  if (result != 0) return system_error_text(result);
+  return std::nullopt;
+}
+
+}  // namespace nivora::update

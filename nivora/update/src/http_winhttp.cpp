@@ -1,0 +1,171 @@
+// WinHTTP client: the operating system's TLS (Schannel) with its certificate checks.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <chrono>
+#include <vector>
+
+#include "nivora/common/files.h"
+#include "nivora/update/http.h"
+
+namespace nivora::update {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+// WinHTTP keeps the texts of its own error codes in winhttp.dll.
+std::string winhttp_error_text(DWORD code) {
+  if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        GetModuleHandleW(L"winhttp.dll"), code, 0,
+                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    if (!text.empty()) return path_to_utf8(std::filesystem::path(text)) + " (os error " + std::to_string(code) + ")";
+  }
+  return system_error_text(static_cast<int>(code));
+}
+
+std::string last_error_text() { return winhttp_error_text(GetLastError()); }
+
+// NO_PROXY lists hosts separated by commas, each meaning the host and its
+// subdomains; WinHTTP wants semicolons and explicit wildcards.
+std::wstring bypass_list(const std::string& no_proxy) {
+  std::wstring list;
+  std::size_t start = 0;
+  while (start <= no_proxy.size()) {
+    std::size_t end = no_proxy.find(',', start);
+    if (end == std::string::npos) end = no_proxy.size();
+    std::string host = no_proxy.substr(start, end - start);
+    while (!host.empty() && host.front() == ' ') host.erase(host.begin());
+    while (!host.empty() && host.back() == ' ') host.pop_back();
+    if (!host.empty()) {
+      if (!list.empty()) list += L';';
+      if (host == "*") list += L"*";
+      else if (host.front() == '.') list += L"*" + widen(host);
+      else list += widen(host) + L";*." + widen(host);
+    }
+    start = end + 1;
+  }
+  return list;
+}
+
+class Handle {
+public:
+  explicit Handle(HINTERNET handle = nullptr) : handle_(handle) {}
+  ~Handle() {
+    if (handle_) WinHttpCloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HINTERNET get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+  HINTERNET handle_;
+};
+
+class WinHttpClient final : public HttpClient {
+public:
+  explicit WinHttpClient(const HttpSettings& settings) : settings_(settings) {
+    const ProxySettings proxy = ProxySettings::from_environment();
+    if (proxy.proxy) {
+      std::string name = *proxy.proxy;
+      while (!name.empty() && name.back() == '/') name.pop_back();
+      const std::wstring wide_name = widen(name);
+      const std::wstring bypass = proxy.no_proxy ? bypass_list(*proxy.no_proxy) : std::wstring();
+      session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, wide_name.c_str(),
+                             bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
+    } else {
+      session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    if (!session_) open_error_ = last_error_text();
+  }
+  ~WinHttpClient() override {
+    if (session_) WinHttpCloseHandle(session_);
+  }
+  WinHttpClient(const WinHttpClient&) = delete;
+  WinHttpClient& operator=(const WinHttpClient&) = delete;
+
+  std::optional<std::string> get(const std::string& url, ResponseHandler& handler) override {
+    if (!session_) return open_error_;
+    const Clock::time_point deadline = Clock::now() + settings_.time_limit;
+
+    std::wstring wide_url = widen(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof(parts);
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide_url.c_str(), static_cast<DWORD>(wide_url.size()), 0, &parts)) return last_error_text();
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty()) path = L"/";
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+
+    const Handle connection(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
+    if (!connection) return last_error_text();
+    const Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                            WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+    if (!request) return last_error_text();
+
+    if (auto error = limit_wait(request.get(), deadline)) return error;
+    if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+      return last_error_text();
+    if (auto error = limit_wait(request.get(), deadline)) return error;
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return last_error_text();
+
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+      return last_error_text();
+    if (auto error = handler.on_status(static_cast<int>(status))) return error;
+
+    std::vector<std::uint8_t> buffer(65536);
+    while (true) {
+      if (auto error = limit_wait(request.get(), deadline)) return error;
+      DWORD read = 0;
+      if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+        return last_error_text();
+      if (read == 0) return std::nullopt;
+      if (auto error = handler.on_body(std::span(buffer.data(), read))) return error;
+    }
+  }
+
+private:
+  // WinHTTP only has per-operation time limits: give each blocking call what is
+  // left of the request's overall limit, and fail once nothing is left.
+  static std::optional<std::string> limit_wait(HINTERNET request, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return winhttp_error_text(ERROR_WINHTTP_TIMEOUT);
+    const int timeout = static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
+    WinHttpSetTimeouts(request, timeout, timeout, timeout, timeout);
+    return std::nullopt;
+  }
+
+  HttpSettings settings_;
+  HINTERNET session_ = nullptr;
+  std::string open_error_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpClient> update_agent(const HttpSettings& settings) {
+  return std::make_unique<WinHttpClient>(settings);
+}
+
+}  // namespace nivora::update

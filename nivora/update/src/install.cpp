@@ -1,0 +1,109 @@
+#include "nivora/update/install.h"
+
+#include <vector>
+
+#include "file_ops.h"
+#include "nivora/common/files.h"
+#include "nivora/log.h"
+
+namespace nivora::update {
+namespace {
+
+constexpr const char* LOG_TARGET = "nivora_app::update";
+
+}  // namespace
+
+std::filesystem::path previous_executable_path(const std::filesystem::path& executable) {
+  std::filesystem::path previous = executable;
+  previous.replace_extension("exe.old");
+  return previous;
+}
+
+void clean_staging() { clean_staging(UpdateContext::current()); }
+
+void clean_staging(const UpdateContext& context) {
+  const std::optional<Ready> record = read_ready(context.staging);
+  if (!context.staging) return;
+  std::error_code error;
+  std::vector<std::filesystem::path> doomed;
+  for (std::filesystem::directory_iterator entry(*context.staging, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code type_error;
+    if (entry->symlink_status(type_error).type() != std::filesystem::file_type::directory) continue;
+    if (record && record->version == path_to_utf8(entry->path().filename())) continue;
+    doomed.push_back(entry->path());
+  }
+  for (const auto& folder : doomed) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  if (!record) delete_file(*context.staging / READY_FILE);
+}
+
+void remove_previous_executable() { remove_previous_executable(UpdateContext::current()); }
+
+void remove_previous_executable(const UpdateContext& context) {
+  if (context.executable) delete_file(previous_executable_path(*context.executable));
+}
+
+bool install_location_writable() { return install_location_writable(UpdateContext::current()); }
+
+bool install_location_writable(const UpdateContext& context) {
+  if (!context.executable || !context.executable->has_parent_path()) return false;
+  const std::filesystem::path probe = context.executable->parent_path() / WRITE_PROBE;
+  OutputFile file;
+  const bool created = !file.create(probe).has_value();
+  if (created) file.close();
+  // A file only: a folder of that name is not ours to remove.
+  delete_file(probe);
+  return created;
+}
+
+std::optional<std::string> install_update(const Ready& record) {
+  return install_update(UpdateContext::current(), record);
+}
+
+std::optional<std::string> install_update(const UpdateContext& context, const Ready& record) {
+  if (auto error = write_ready(context.staging, Ready{record.version, record.path, true})) return error;
+  if (!context.executable) return std::string("não sei onde o app está instalado");
+  const std::filesystem::path& executable = *context.executable;
+  log::info(LOG_TARGET, "atualizações: a instalar {} em {}", record.version, path_to_utf8(executable));
+
+  const std::filesystem::path previous = previous_executable_path(executable);
+  delete_file(previous);
+  if (auto error = move_file(executable, previous)) return error;
+  if (auto error = copy_file_contents(record.path, executable, previous)) {
+    move_file(previous, executable);
+    return error;
+  }
+  return context.start_process(executable, UPDATED_ARGUMENT);
+}
+
+StartOutcome install_pending_update() { return install_pending_update(UpdateContext::current()); }
+
+StartOutcome install_pending_update(const UpdateContext& context) {
+  const std::optional<Ready> record = read_ready(context.staging);
+  if (!record) return StartOutcome::start_normally;
+  if (record->attempted) {
+    log::warn(LOG_TARGET, "atualizações: a versão {} já foi tentada e não arrancou; a descartar", record->version);
+    std::error_code ignored;
+    std::filesystem::remove_all(*context.staging, ignored);
+    return StartOutcome::start_normally;
+  }
+  if (!install_location_writable(context)) return StartOutcome::start_normally;
+  if (auto error = install_update(context, *record)) {
+    log::error(LOG_TARGET, "atualizações: não foi possível instalar: {}", *error);
+    return StartOutcome::start_normally;
+  }
+  return StartOutcome::exit_now;
+}
+
+StartOutcome run_start_updates() { return run_start_updates(UpdateContext::current()); }
+
+StartOutcome run_start_updates(const UpdateContext& context) {
+  clean_staging(context);
+  remove_previous_executable(context);
+  return install_pending_update(context);
+}
+
+}  // namespace nivora::update
