@@ -11,10 +11,6 @@
 #include "nivora/clock/season.h"
 #include "nivora/common/files.h"
 
-// Declared in objbase.h of newer SDKs only.
-extern "C" HRESULT WINAPI CoIncrementMTAUsage(HANDLE* cookie);
-extern "C" HRESULT WINAPI CoDecrementMTAUsage(HANDLE cookie);
-
 namespace nivora {
 namespace {
 
@@ -32,6 +28,8 @@ struct ITimeZoneOnCalendar : IInspectable {
 
 #pragma GCC diagnostic pop
 
+// mingw declares IID_IActivationFactory but no library defines it.
+constexpr IID IID_ACTIVATION_FACTORY = {0x00000035, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID IID_TIME_ZONE_ON_CALENDAR = {
     0xbb3c25e5, 0x46cf, 0x4317, {0xa3, 0xf5, 0x02, 0x62, 0x1a, 0xd5, 0x44, 0x78}};
 constexpr wchar_t CALENDAR_CLASS[] = L"Windows.Globalization.Calendar";
@@ -75,7 +73,7 @@ struct OwnedHString {
 
 // Keeps the process's multithreaded apartment alive while a thread without COM uses the runtime.
 struct MtaUsage {
-  HANDLE cookie = nullptr;
+  CO_MTA_USAGE_COOKIE cookie = nullptr;
   MtaUsage() = default;
   MtaUsage(const MtaUsage&) = delete;
   MtaUsage& operator=(const MtaUsage&) = delete;
@@ -85,12 +83,12 @@ struct MtaUsage {
 };
 
 HRESULT calendar_factory(HSTRING class_name, MtaUsage& mta, ComRef<IActivationFactory>& factory) {
-  HRESULT hr = RoGetActivationFactory(class_name, IID_IActivationFactory, factory.out());
+  HRESULT hr = RoGetActivationFactory(class_name, IID_ACTIVATION_FACTORY, factory.out());
   if (hr == CO_E_NOTINITIALIZED) {
     // The caller's thread never joined an apartment: use the shared one instead of
     // changing the thread's own (its window code may want a single-threaded one later).
     if (const HRESULT joined = CoIncrementMTAUsage(&mta.cookie); FAILED(joined)) return joined;
-    hr = RoGetActivationFactory(class_name, IID_IActivationFactory, factory.out());
+    hr = RoGetActivationFactory(class_name, IID_ACTIVATION_FACTORY, factory.out());
   }
   return hr;
 }
