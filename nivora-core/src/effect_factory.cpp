@@ -2,6 +2,7 @@
 
 #include "idle_effect.h"
 #include "nivora/core/effect.h"
+#include "nivora/core/effects/aurora_effect.h"
 #include "nivora/core/effects/frost_effect.h"
 
 namespace nivora {
@@ -13,6 +14,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
   switch (kind) {
     case EffectKind::frost:
       effect = std::make_unique<FrostEffect>(derive_frost_seeds(s));
+      break;
+    case EffectKind::aurora:
+      effect = std::make_unique<AuroraEffect>(derive_aurora_seeds(s));
       break;
     // Each kind is created here with its derived seeds as its effect lands;
     // until then the kind runs as an idle effect that draws nothing.

@@ -1,0 +1,161 @@
+#include "nivora/core/effects/aurora_effect.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "nivora/core/rng.h"
+
+namespace nivora {
+namespace {
+
+// Orders floats as IEEE totalOrder does (-0 before +0), as signed integers.
+std::int32_t total_order_key(float v) {
+  auto bits = std::bit_cast<std::int32_t>(v);
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
+}
+
+// Position of a ledge in the glow order: by y, ties keeping the list order.
+struct LedgeKey {
+  std::int32_t y;
+  std::size_t index;
+  bool operator<(const LedgeKey& other) const {
+    return y != other.y ? y < other.y : index < other.index;
+  }
+};
+
+bool is_window_ledge(const EdgeSpan& ledge) { return ledge.id != DOCK_ID && ledge.id != FLOOR_ID; }
+
+}  // namespace
+
+AuroraEffect::AuroraEffect(const AuroraSeeds& seeds)
+    : frost_(FrostSeeds{seeds.snow_rng, seeds.noise_seed}), rng_(seeds.aurora_rng) {}
+
+SnowSettings AuroraEffect::reduced(const SnowSettings& settings) const {
+  SnowSettings snow = settings;
+  snow.snow_amount *= SNOW_AMOUNT_FACTOR;
+  return snow;
+}
+
+void AuroraEffect::reset(const Scene& scene) {
+  frost_.set_snow_settings(reduced(raw_settings_));
+  frost_.reset(scene);
+  // No ice on the glass under the aurora, not even frost's head start.
+  frost_.set_grid_growth(false);
+  frost_.clear_ice();
+  penguin_.active = false;
+}
+
+void AuroraEffect::set_intensity(float intensity) {
+  intensity_ = std::clamp(intensity, 0.0f, 1.0f);
+  frost_.set_intensity(std::clamp(FROST_INTENSITY_FACTOR * intensity_, 0.0f, 1.0f));
+}
+
+void AuroraEffect::set_snow_settings(const SnowSettings& settings) {
+  raw_settings_ = settings;
+  frost_.set_snow_settings(reduced(settings));
+}
+
+bool AuroraEffect::special() {
+  penguin_.requested = true;
+  return true;
+}
+
+void AuroraEffect::step(float dt, const Scene& scene) {
+  clock_ += dt;
+  frost_.step(dt, scene);
+  step_penguin(dt, scene);
+}
+
+void AuroraEffect::step_penguin(float dt, const Scene& scene) {
+  const float s = scene.scale;
+  Penguin& p = penguin_;
+  if (!p.active) {
+    p.timer -= dt;
+    if (p.timer > 0.0f && !p.requested) return;
+    p.requested = false;
+    p.timer = 120.0f + 120.0f * next_f32(rng_);  // next visit two to four minutes later
+    if (next_f32(rng_) < 0.5f) {
+      p.x = -30.0f * s;
+      p.direction = 1.0f;
+    } else {
+      p.x = scene.width + 30.0f * s;
+      p.direction = -1.0f;
+    }
+    p.time = 0.0f;
+    p.active = true;
+  }
+  p.time += dt;
+  const float next_x = p.x + (150.0f + 40.0f * std::sin(2.0f * p.time)) * s * p.direction * dt;
+  frost_.flatten_floor(std::min(p.x, next_x), std::max(p.x, next_x), 0.55f);
+  p.active = -40.0f * s < next_x && next_x < scene.width + 40.0f * s;
+  p.x = next_x;
+}
+
+void AuroraEffect::render(const Scene& scene, FrameOutput& out) const {
+  frost_.render_winter(scene, out);
+
+  out.pass = PASS_AURORA;
+  out.grid.clear();
+  out.grid_cols = 0;
+  out.grid_rows = 0;
+  out.params = {};
+  out.params[0] = 0.45f + 0.55f * intensity_;
+  if (scene.cursor_present) {
+    const float speed = std::hypot(scene.cursor_velocity.x, scene.cursor_velocity.y);
+    out.params[2] = scene.cursor.x;
+    out.params[3] = scene.cursor.y;
+    out.params[4] = std::min(speed / (800.0f * scene.scale), 1.0f);
+    out.params[5] = 1.0f;
+  }
+  add_glow_rects(scene, out);
+
+  if (penguin_.active) {
+    const float s = scene.scale;
+    const float snow = frost_.floor_snow_height(penguin_.x);
+    Instance penguin;
+    penguin.pos = {penguin_.x, scene.height - 0.6f * snow - 0.55f * 15.0f * s};
+    penguin.size = 15.0f * s;
+    penguin.rot = 0.06f * std::sin(9.0f * penguin_.time);
+    penguin.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    penguin.shape = shape::PENGUIN;
+    penguin.seed = penguin_.direction;
+    penguin.aux = penguin_.time;
+    penguin.layer = LAYER_FREE;
+    out.instances.push_back(penguin);
+  }
+}
+
+// The windows with the highest visible top edges glow. Walks the window ledges
+// in (y, list position) order without sorting, so rendering allocates nothing.
+void AuroraEffect::add_glow_rects(const Scene& scene, FrameOutput& out) const {
+  std::uint64_t taken[MAX_GLOW_WINDOWS] = {};
+  std::size_t count = 0;
+  bool have_previous = false;
+  LedgeKey previous{0, 0};
+  while (count < MAX_GLOW_WINDOWS) {
+    bool found = false;
+    LedgeKey best{0, 0};
+    for (std::size_t i = 0; i < scene.ledges.size(); ++i) {
+      if (!is_window_ledge(scene.ledges[i])) continue;
+      const LedgeKey key{total_order_key(scene.ledges[i].y), i};
+      if (have_previous && !(previous < key)) continue;
+      if (!found || key < best) {
+        best = key;
+        found = true;
+      }
+    }
+    if (!found) return;
+    previous = best;
+    have_previous = true;
+    const std::uint64_t id = scene.ledges[best.index].id;
+    if (std::find(taken, taken + count, id) != taken + count) continue;
+    const auto window = std::find_if(scene.windows.begin(), scene.windows.end(),
+                                     [id](const SceneWindow& w) { return w.id == id; });
+    if (window == scene.windows.end()) continue;
+    taken[count++] = id;
+    out.rects.push_back(window->rect());
+  }
+}
+
+}  // namespace nivora
