@@ -48,7 +48,8 @@ TEST(FrostAllocation, SteadyFramesAllocateNothing) {
   place_cursor(scene, {310, 425}, {40, 0});
   // The counter must see this executable's allocations, or the check below proves nothing.
   counting = true;
-  delete new int(1);
+  int* volatile probe = new int(1);
+  delete probe;
   counting = false;
   ASSERT_EQ(allocations.load(), 1);
 

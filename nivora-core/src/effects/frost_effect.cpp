@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "nivora/core/grid.h"
 
 namespace nivora {
 namespace {
@@ -100,7 +99,7 @@ void FrostEffect::render(const Scene& scene, FrameOutput& out) const {
   out.params[1] = ice_.cell();
   out.grid_cols = ice_.ice().cols();
   out.grid_rows = ice_.ice().rows();
-  grid_to_bytes(ice_.ice().cells(), out.grid);
+  out.grid.assign(ice_.bytes().begin(), ice_.bytes().end());
   render_winter(scene, out);
 }
 

@@ -59,10 +59,32 @@ void IceField::reset(const Scene& scene, const WinterState& state) {
       noise_[static_cast<std::size_t>(row) * ice_.cols() + col] =
           noise2(ice_.centre_x(col) / noise_cell, ice_.centre_y(row) / noise_cell, state.noise_seed, 3);
 
+  bytes_.assign(ice_.size(), 0);
+  row_active_.assign(ice_.rows(), 1);
+  last_growth_rate_ = -1.0f;
+
   rebuild_edges(state);
   rebuild_targets(scene, state);
   for (std::size_t i = 0; i < ice_.size(); ++i)
     ice_[i] = target_[i] > HEAD_START_TARGET ? 0.5f * target_[i] : 0.0f;
+  touch_rows(0, ice_.rows());
+}
+
+void IceField::clear_ice() {
+  ice_.fill(0.0f);
+  touch_rows(0, ice_.rows());
+}
+
+void IceField::touch_rows(std::uint32_t r0, std::uint32_t r1) {
+  for (std::uint32_t row = r0; row < r1; ++row) {
+    row_active_[row] = 1;
+    refresh_bytes(row);
+  }
+}
+
+void IceField::refresh_bytes(std::uint32_t row) {
+  const std::size_t base = static_cast<std::size_t>(row) * ice_.cols();
+  for (std::size_t i = base; i < base + ice_.cols(); ++i) bytes_[i] = grid_byte(ice_[i]);
 }
 
 void IceField::rebuild_edges(const WinterState& state) {
@@ -113,40 +135,66 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
   }
   for (float& t : target_.cells())
     if (t < MIN_TARGET) t = 0.0f;
+  std::fill(row_active_.begin(), row_active_.end(), std::uint8_t{1});
 }
 
 void IceField::grow(float elapsed, float intensity) {
-  const std::uint32_t cols = ice_.cols();
-  const std::uint32_t rows = ice_.rows();
   const float rate = (intensity + 0.5f) * 0.22f * elapsed;
   const float melt = 0.3f * elapsed;
+  if (rate != last_growth_rate_) {
+    // A new rate may move cells that rounding kept still before.
+    std::fill(row_active_.begin(), row_active_.end(), std::uint8_t{1});
+    last_growth_rate_ = rate;
+  }
+  const std::uint32_t rows = ice_.rows();
+  bool above_changed = false;
   for (std::uint32_t row = 0; row < rows; ++row) {
-    const std::size_t base = static_cast<std::size_t>(row) * cols;
-    for (std::uint32_t col = 0; col < cols; ++col) {
-      const std::size_t i = base + col;
-      if (hold_[i] > 0.0f) {
-        hold_[i] -= elapsed;
-        continue;
+    // The row below still holds its flag from the previous pass, which this row did not see yet.
+    const bool below_changed = row + 1 < rows && row_active_[row + 1] != 0;
+    if (row_active_[row] == 0 && !above_changed && !below_changed) continue;
+    const bool changed = grow_row(row, elapsed, rate, melt);
+    if (changed) refresh_bytes(row);
+    row_active_[row] = changed ? 1 : 0;
+    above_changed = changed;
+  }
+}
+
+bool IceField::grow_row(std::uint32_t row, float elapsed, float rate, float melt) {
+  const std::uint32_t cols = ice_.cols();
+  const std::uint32_t rows = ice_.rows();
+  const std::size_t base = static_cast<std::size_t>(row) * cols;
+  bool changed = false;
+  for (std::uint32_t col = 0; col < cols; ++col) {
+    const std::size_t i = base + col;
+    if (hold_[i] > 0.0f) {
+      hold_[i] -= elapsed;
+      changed = true;
+      continue;
+    }
+    const float target = target_[i];
+    const float ice = ice_[i];
+    float grown = ice;
+    if (target > ice) {
+      // Ice creeps: away from full-strength areas a cell needs a frosted neighbour.
+      bool seeded = target > 0.85f;
+      if (!seeded) {
+        float neighbour = 0.0f;
+        if (col > 0) neighbour = std::max(neighbour, ice_[i - 1]);
+        if (col + 1 < cols) neighbour = std::max(neighbour, ice_[i + 1]);
+        if (row > 0) neighbour = std::max(neighbour, ice_[i - cols]);
+        if (row + 1 < rows) neighbour = std::max(neighbour, ice_[i + cols]);
+        seeded = neighbour > 0.45f;
       }
-      const float target = target_[i];
-      const float ice = ice_[i];
-      if (target > ice) {
-        // Ice creeps: away from full-strength areas a cell needs a frosted neighbour.
-        bool seeded = target > 0.85f;
-        if (!seeded) {
-          float neighbour = 0.0f;
-          if (col > 0) neighbour = std::max(neighbour, ice_[i - 1]);
-          if (col + 1 < cols) neighbour = std::max(neighbour, ice_[i + 1]);
-          if (row > 0) neighbour = std::max(neighbour, ice_[i - cols]);
-          if (row + 1 < rows) neighbour = std::max(neighbour, ice_[i + cols]);
-          seeded = neighbour > 0.45f;
-        }
-        if (seeded) ice_[i] = std::min(target, ice + (target + 0.4f) * rate);
-      } else if (target < ice) {
-        ice_[i] = std::max(target, ice - melt);
-      }
+      if (seeded) grown = std::min(target, ice + (target + 0.4f) * rate);
+    } else if (target < ice) {
+      grown = std::max(target, ice - melt);
+    }
+    if (grown != ice) {
+      ice_[i] = grown;
+      changed = true;
     }
   }
+  return changed;
 }
 
 void IceField::wipe(const Scene& scene, float dt) {
@@ -172,6 +220,7 @@ void IceField::wipe(const Scene& scene, float dt) {
         hold_[i] = WIPE_HOLD_SECONDS;
       }
     }
+    touch_rows(range.r0, range.r1);
   }
 }
 
@@ -189,6 +238,7 @@ void IceField::shatter(const Rect& outline, float corner_radius, std::vector<Sha
       ice_[i] = 0.0f;
     }
   }
+  touch_rows(range.r0, range.r1);
 }
 
 }  // namespace nivora

@@ -41,15 +41,22 @@ public:
   void shatter(const Rect& outline, float corner_radius, std::vector<ShatterCandidate>& broken);
 
   // Removes all ice (an embedding effect without frost on the glass).
-  void clear_ice() { ice_.fill(0.0f); }
+  void clear_ice();
 
   const ValueGrid& ice() const { return ice_; }
   const ValueGrid& targets() const { return target_; }
   const ValueGrid& holds() const { return hold_; }
   float cell() const { return ice_.cell(); }
+  // The ice in the renderer's byte form, kept current by every change.
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
 private:
   float noise_at(std::size_t index) const { return noise_[index]; }
+  // Rows [r0, r1) changed outside growth: refresh their bytes and let growth look at them again.
+  void touch_rows(std::uint32_t r0, std::uint32_t r1);
+  void refresh_bytes(std::uint32_t row);
+  // Grows one row; returns whether anything in it changed (including running hold times).
+  bool grow_row(std::uint32_t row, float elapsed, float rate, float melt);
 
   ValueGrid ice_;
   ValueGrid target_;
@@ -57,6 +64,11 @@ private:
   ValueGrid hold_;
   // The frost-band noise per cell: fixed for a seed, so computed once at reset.
   std::vector<float> noise_;
+  std::vector<std::uint8_t> bytes_;
+  // Rows that changed in the last growth pass or since. A quiet row whose
+  // neighbours are quiet too cannot change, so growth skips it.
+  std::vector<std::uint8_t> row_active_;
+  float last_growth_rate_ = -1.0f;
   float width_ = 0.0f;
   float height_ = 0.0f;
 };
