@@ -1,6 +1,5 @@
 #include "nivora/prefs/prefs_json.h"
 
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -142,7 +141,6 @@ private:
   bool number(double value) {
     if (!at_member()) return skip_or_reject_root("número");
     if (current_ != Key::corner_radius) return known_member_of_type("número");
-    if (!std::isfinite(value)) return reject("número fora do intervalo em \"corner_radius\"");
     prefs_.corner_radius = value;
     return true;
   }
