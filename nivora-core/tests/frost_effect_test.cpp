@@ -188,6 +188,10 @@ TEST(FrostEffect, EveryListKeepsItsCapOverHalfAnHourOfBusyDesktop) {
       out.clear();
       frost->render(scene, out);
       for (const Instance& inst : out.instances) ASSERT_TRUE(std::isfinite(inst.pos.x) && std::isfinite(inst.pos.y));
+      // The grid bytes are kept up to date incrementally; they must match the ice exactly.
+      const ValueGrid& ice = frost->ice().ice();
+      ASSERT_EQ(out.grid.size(), ice.size());
+      for (std::size_t i = 0; i < ice.size(); ++i) ASSERT_EQ(out.grid[i], grid_byte(ice[i])) << i;
     }
   }
   EXPECT_GT(most_shards, 100u) << "the run shatters plenty of frost";

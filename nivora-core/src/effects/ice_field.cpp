@@ -202,7 +202,8 @@ void IceField::wipe(const Scene& scene, float dt) {
   const Vec2 p1 = scene.cursor;
   const Vec2 p0{p1.x - dt * scene.cursor_velocity.x, p1.y - dt * scene.cursor_velocity.y};
   const float path = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
-  const float pieces = std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f);
+  // A non-finite velocity (a glitch in the cursor feed) wipes at the cursor only.
+  const float pieces = std::isfinite(path) ? std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f) : 1.0f;
   const int n = static_cast<int>(pieces);
   for (int k = 0; k <= n; ++k) {
     const float t = static_cast<float>(k) / pieces;
