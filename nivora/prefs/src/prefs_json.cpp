@@ -26,6 +26,11 @@ enum class Key : std::uint8_t {
   unknown,
 };
 
+// A text as a JSON string literal: quoted, with control characters escaped.
+std::string json_string(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 Key key_of(std::string_view name) {
   static constexpr std::pair<std::string_view, Key> KEYS[] = {
       {"effect", Key::effect},
@@ -108,7 +113,7 @@ public:
 
   bool key(string_t& name) {
     if (depth_ != 1) return true;
-    if (!seen_.insert(name).second) return reject("chave repetida \"" + name + "\"");
+    if (!seen_.insert(name).second) return reject("chave repetida " + json_string(name));
     current_name_ = name;
     current_ = key_of(name);
     return true;
@@ -135,7 +140,7 @@ private:
 
   bool known_member_of_type(const char* type) {
     if (current_ == Key::unknown) return true;
-    return reject("tipo errado em \"" + current_name_ + "\": " + type);
+    return reject("tipo errado em " + json_string(current_name_) + ": " + type);
   }
 
   bool number(double value) {
@@ -153,7 +158,7 @@ private:
   }
 
   bool reject_value(const std::string& value) {
-    return reject("valor \"" + value + "\" não permitido em \"" + current_name_ + "\"");
+    return reject("valor " + json_string(value) + " não permitido em " + json_string(current_name_));
   }
 
   bool open(const char* type) {
@@ -181,10 +186,6 @@ private:
   int depth_ = 0;
   std::string error_;
 };
-
-std::string json_string(const std::string& text) {
-  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 }  // namespace
 

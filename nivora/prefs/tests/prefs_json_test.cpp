@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Prefs, RejectedText,
     ::testing::Values(
         RejectedCase{"IntensityOutsideItsSet", R"({"paused": true, "intensity": "max"})", "\"max\""},
+        RejectedCase{"ControlCharactersQuotedInTheMessage", R"({"intensity": "a\nb"})", R"("a\nb")"},
         RejectedCase{"CornersOutsideItsSet", R"({"corners": "Auto"})", "\"corners\""},
         RejectedCase{"DuplicateKey", R"({"paused": true, "paused": false})", "repetida \"paused\""},
         RejectedCase{"DuplicateUnknownKey", R"({"x": 1, "x": 1})", "repetida \"x\""},
