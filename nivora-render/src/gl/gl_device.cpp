@@ -5,11 +5,11 @@ namespace nivora::render::gl {
 
 std::shared_ptr<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
   const GLenum target = (desc.usage & gpu::usage::UNIFORM) != 0 ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
-  return std::make_shared<Buffer>(desc.size, target);
+  return bound(std::make_shared<Buffer>(desc.size, target));
 }
 
 std::shared_ptr<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
-  return std::make_shared<Texture>(desc);
+  return bound(std::make_shared<Texture>(desc));
 }
 
 std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
@@ -17,7 +17,7 @@ std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu:
 }
 
 std::shared_ptr<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
-  return std::make_shared<Sampler>(desc);
+  return bound(std::make_shared<Sampler>(desc));
 }
 
 std::shared_ptr<gpu::BindGroupLayout> Device::create_bind_group_layout(const gpu::BindGroupLayoutDesc&) {
@@ -42,7 +42,7 @@ std::shared_ptr<gpu::ShaderModule> Device::create_shader_module(const gpu::Shade
 
 std::shared_ptr<gpu::RenderPipeline> Device::create_render_pipeline(
     const gpu::RenderPipelineDesc& desc) {
-  return std::make_shared<RenderPipeline>(desc);
+  return bound(std::make_shared<RenderPipeline>(desc));
 }
 
 std::unique_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view) {

@@ -16,11 +16,7 @@ std::string egl_error_text(const char* what) {
 // current, the device. The context stays current on the creating thread.
 class Adapter final : public gpu::Adapter {
 public:
-  Adapter(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
-  ~Adapter() override {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display_, context_);
-  }
+  explicit Adapter(std::shared_ptr<Context> context) : context_(std::move(context)) {}
 
   std::string info() const override {
     const auto& gl = api();
@@ -45,18 +41,16 @@ public:
     if (desc.required_limits.max_texture_dimension_2d > limits().max_texture_dimension_2d) {
       return Error{"limite de textura acima do que o adaptador oferece"};
     }
-    return gpu::DeviceAndQueue{std::make_shared<Device>(), std::make_shared<Queue>()};
+    return gpu::DeviceAndQueue{std::make_shared<Device>(context_), std::make_shared<Queue>()};
   }
 
 private:
-  EGLDisplay display_;
-  EGLContext context_;
+  std::shared_ptr<Context> context_;
 };
 
 class Instance final : public gpu::Instance {
 public:
-  explicit Instance(EGLDisplay display) : display_(display) {}
-  ~Instance() override { eglTerminate(display_); }
+  explicit Instance(std::shared_ptr<Display> display) : display_(std::move(display)) {}
 
   Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions&) override {
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return Error{egl_error_text("eglBindAPI")};
@@ -65,27 +59,40 @@ public:
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
     // Surfaceless: no config and no drawable; rendering goes to framebuffer objects.
-    EGLContext context = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = eglCreateContext(display_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return Error{egl_error_text("eglCreateContext")};
-    if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
+    if (eglMakeCurrent(display_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
       std::string text = egl_error_text("eglMakeCurrent");
-      eglDestroyContext(display_, context);
+      eglDestroyContext(display_->display, context);
       return Error{text};
     }
     const char* missing = nullptr;
     if (!load_functions(&missing)) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      eglDestroyContext(display_, context);
+      eglMakeCurrent(display_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglDestroyContext(display_->display, context);
       return Error{log::format("função OpenGL ausente: {}", missing)};
     }
-    return std::shared_ptr<gpu::Adapter>(std::make_shared<Adapter>(display_, context));
+    auto owner = std::make_shared<Context>();
+    owner->display = display_;
+    owner->context = context;
+    return std::shared_ptr<gpu::Adapter>(std::make_shared<Adapter>(std::move(owner)));
   }
 
 private:
-  EGLDisplay display_;
+  std::shared_ptr<Display> display_;
 };
 
 }  // namespace
+
+Display::~Display() {
+  eglTerminate(display);
+  eglReleaseThread();
+}
+
+Context::~Context() {
+  eglMakeCurrent(display->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display->display, context);
+}
 
 Result<std::shared_ptr<gpu::Instance>> create_headless_instance() {
   const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -101,8 +108,10 @@ Result<std::shared_ptr<gpu::Instance>> create_headless_instance() {
   EGLint major = 0;
   EGLint minor = 0;
   if (eglInitialize(display, &major, &minor) != EGL_TRUE) return Error{egl_error_text("eglInitialize")};
+  auto owner = std::make_shared<Display>();
+  owner->display = display;
   log::debug(GL_LOG_TARGET, "EGL {}.{} surfaceless", major, minor);
-  return std::shared_ptr<gpu::Instance>(std::make_shared<Instance>(display));
+  return std::shared_ptr<gpu::Instance>(std::make_shared<Instance>(std::move(owner)));
 }
 
 void wait_idle() { api().Finish(); }

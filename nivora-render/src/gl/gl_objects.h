@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <EGL/egl.h>
+
 #include "gl/gl_functions.h"
 #include "nivora/render/gpu.h"
 
@@ -20,8 +22,23 @@ inline std::string hex_code(unsigned value) {
   return text;
 }
 
+// The EGL display and the one GL context. Every GL object keeps it alive, so
+// objects released late (a surface outliving its context owner) still have a
+// current context to be deleted in.
+struct Display {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  ~Display();
+};
+
+struct Context {
+  std::shared_ptr<Display> display;
+  EGLContext context = EGL_NO_CONTEXT;
+  ~Context();
+};
+
 class Buffer final : public gpu::Buffer {
 public:
+  std::shared_ptr<Context> context;  // released after the object
   Buffer(std::uint64_t size, GLenum target);
   ~Buffer() override;
   std::uint64_t size() const override { return size_; }
@@ -33,6 +50,7 @@ private:
 
 class Texture final : public gpu::Texture {
 public:
+  std::shared_ptr<Context> context;  // released after the object
   explicit Texture(const gpu::TextureDesc& desc);
   ~Texture() override;
   std::uint32_t width() const override { return width_; }
@@ -58,6 +76,7 @@ public:
 
 class Sampler final : public gpu::Sampler {
 public:
+  std::shared_ptr<Context> context;  // released after the object
   explicit Sampler(const gpu::SamplerDesc& desc);
   ~Sampler() override;
   GLuint name = 0;
@@ -82,6 +101,7 @@ public:
 
 class RenderPipeline final : public gpu::RenderPipeline {
 public:
+  std::shared_ptr<Context> context;  // released after the object
   explicit RenderPipeline(const gpu::RenderPipelineDesc& desc);
   ~RenderPipeline() override;
   GLuint program = 0;
@@ -118,6 +138,7 @@ public:
 
 class Device final : public gpu::Device {
 public:
+  explicit Device(std::shared_ptr<Context> context) : context_(std::move(context)) {}
   std::shared_ptr<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
   std::shared_ptr<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
   std::shared_ptr<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
@@ -131,6 +152,14 @@ public:
   std::shared_ptr<gpu::RenderPipeline> create_render_pipeline(
       const gpu::RenderPipelineDesc& desc) override;
   std::unique_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
+
+private:
+  template <typename T>
+  std::shared_ptr<T> bound(std::shared_ptr<T> object) const {
+    object->context = context_;
+    return object;
+  }
+  std::shared_ptr<Context> context_;
 };
 
 class Queue final : public gpu::Queue {

@@ -1,0 +1,16 @@
+// PNG files through libpng.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nivora::preview {
+
+enum class PngKind { rgb, rgba };
+
+// Writes rows from the top; returns an error text, empty on success.
+std::string write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      PngKind kind, const std::vector<std::uint8_t>& pixels);
+
+}  // namespace nivora::preview
