@@ -68,6 +68,7 @@ public:
     // so the variables are honoured in exactly one order.
     curl_easy_setopt(handle_, CURLOPT_PROXY, proxy_.proxy ? proxy_.proxy->c_str() : "");
     curl_easy_setopt(handle_, CURLOPT_NOPROXY, proxy_.no_proxy ? proxy_.no_proxy->c_str() : "");
+    curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &receive);
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_text);

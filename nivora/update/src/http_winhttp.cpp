@@ -3,6 +3,7 @@
 #include <winhttp.h>
 
 #include <chrono>
+#include <cwchar>
 #include <vector>
 
 #include "nivora/common/files.h"
@@ -135,13 +136,27 @@ public:
       return last_error_text();
     if (auto error = handler.on_status(static_cast<int>(status))) return error;
 
+    // A connection that closes early ends WinHttpReadData like a finished body;
+    // the announced length tells the two apart.
+    std::optional<std::uint64_t> announced;
+    wchar_t length_text[32] = {};
+    DWORD length_size = sizeof(length_text);
+    if (WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length_text,
+                            &length_size, WINHTTP_NO_HEADER_INDEX))
+      announced = std::wcstoull(length_text, nullptr, 10);
+    std::uint64_t received = 0;
+
     std::vector<std::uint8_t> buffer(65536);
     while (true) {
       if (auto error = limit_wait(request.get(), deadline)) return error;
       DWORD read = 0;
       if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
         return last_error_text();
-      if (read == 0) return std::nullopt;
+      if (read == 0) {
+        if (announced && received < *announced) return std::string("a ligação fechou antes do fim da resposta");
+        return std::nullopt;
+      }
+      received += read;
       if (auto error = handler.on_body(std::span(buffer.data(), read))) return error;
     }
   }

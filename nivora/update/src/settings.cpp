@@ -22,8 +22,12 @@ std::optional<Ed25519PublicKey> update_key() { return parse_update_key(NIVORA_UP
 std::optional<std::string> choose_base_url(const std::optional<std::string>& environment_value,
                                            std::string_view built_in) {
   std::string_view chosen = environment_value ? std::string_view(*environment_value) : built_in;
-  chosen = trim_white_space(chosen);
-  while (chosen.ends_with('/')) chosen.remove_suffix(1);
+  // Repeated so that a text of only white space and slashes switches updates off.
+  for (std::size_t before = chosen.size() + 1; chosen.size() != before;) {
+    before = chosen.size();
+    chosen = trim_white_space(chosen);
+    while (chosen.ends_with('/')) chosen.remove_suffix(1);
+  }
   if (chosen.empty()) return std::nullopt;
   return std::string(chosen);
 }

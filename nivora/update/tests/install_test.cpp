@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "file_ops.h"
+#include "nivora/log.h"
+#include "nivora/update/install.h"
+#include "test_support.h"
+
+namespace nivora::update {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryFolder;
+
+#ifdef _WIN32
+constexpr const char* RECORDER = "nivora-update-test-recorder.exe";
+#else
+constexpr const char* RECORDER = "nivora-update-test-recorder";
+#endif
+
+// An installed program in app/, a staging folder with a staged version, and a
+// context whose process start is the real one unless a test replaces it.
+class Install : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(executable.parent_path());
+    testing::write_text(executable, "old version");
+    fs::permissions(executable, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::create_directories(staged.parent_path());
+    fs::copy_file(running_executable_path()->parent_path() / RECORDER, staged);
+    context.staging = staging;
+    context.executable = executable;
+    context.start_process = UpdateContext::current().start_process;
+  }
+
+  void stage(bool attempted) { ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, attempted}), std::nullopt); }
+
+  // The arguments the started copy recorded, waiting for it up to 20 s.
+  std::optional<std::string> started_arguments() const {
+    const fs::path record = fs::path(executable).concat(".args");
+    for (int i = 0; i < 200; ++i) {
+      if (fs::exists(record)) return testing::read_text(record);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+  }
+
+  TemporaryFolder temp;
+  fs::path executable = temp.path() / "app" / "Nivora App.exe";
+  fs::path staging = temp.path() / "updates";
+  fs::path staged = staging / "0.2.0" / "Nivora App.exe";
+  UpdateContext context;
+};
+
+TEST_F(Install, PreviousExecutableNameReplacesTheExtension) {
+  EXPECT_EQ(previous_executable_path("C:/Programs/Nivora App.exe"), fs::path("C:/Programs/Nivora App.exe.old"));
+  EXPECT_EQ(previous_executable_path("/opt/nivora/nivora-app"), fs::path("/opt/nivora/nivora-app.exe.old"));
+}
+
+TEST_F(Install, PendingVersionIsInstalledAndStartedWithUpdated) {
+  stage(false);
+  log::Capture capture;
+
+  EXPECT_EQ(install_pending_update(context), StartOutcome::exit_now);
+
+  EXPECT_EQ(started_arguments(), "--updated\n");
+  EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
+  EXPECT_EQ(fs::file_size(executable), fs::file_size(staged));
+  EXPECT_TRUE(fs::exists(staged));  // copied, not moved
+  EXPECT_TRUE(read_ready(staging)->attempted);
+  EXPECT_TRUE(capture.contains("INFO nivora_app::update: atualizações: a instalar 0.2.0 em "));
+}
+
+TEST_F(Install, AttemptedVersionIsDiscardedWithAWarning) {
+  stage(true);
+  log::Capture capture;
+
+  EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
+
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(testing::read_text(executable), "old version");
+  EXPECT_TRUE(capture.contains(
+      "WARN nivora_app::update: atualizações: a versão 0.2.0 já foi tentada e não arrancou; a descartar"));
+}
+
+TEST_F(Install, UnwritableInstallFolderKeepsTheRecordAsItIs) {
+  // A folder in the probe's place makes its creation fail for every user, root included.
+  fs::create_directories(executable.parent_path() / WRITE_PROBE / "inside");
+  stage(false);
+
+  EXPECT_FALSE(install_location_writable(context));
+  EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
+
+  EXPECT_TRUE(fs::exists(executable.parent_path() / WRITE_PROBE / "inside"));
+  EXPECT_FALSE(read_ready(staging)->attempted);
+  EXPECT_EQ(testing::read_text(executable), "old version");
+}
+
+TEST_F(Install, WriteProbeLeavesNothingBehind) {
+  EXPECT_TRUE(install_location_writable(context));
+  EXPECT_FALSE(fs::exists(executable.parent_path() / WRITE_PROBE));
+  context.executable.reset();
+  EXPECT_FALSE(install_location_writable(context));
+}
+
+TEST_F(Install, FailedCopyPutsTheRunningExecutableBack) {
+  log::Capture capture;
+  const Ready missing{"0.2.0", staging / "0.2.0" / "gone.exe", false};
+  fs::create_directories(staging);
+
+  const auto error = install_update(context, missing);
+
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(testing::read_text(executable), "old version");
+  EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
+  EXPECT_NE(testing::read_text(staging / "ready.json").find("\"attempted\":true"), std::string::npos);
+}
+
+TEST_F(Install, FailuresAtStartAreLoggedAndStartGoesOn) {
+  stage(false);
+  context.start_process = [](const fs::path&, const std::string&) -> std::optional<std::string> {
+    return "cannot start";
+  };
+  log::Capture capture;
+
+  EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
+
+  EXPECT_TRUE(capture.contains("ERROR nivora_app::update: atualizações: não foi possível instalar: cannot start"));
+  // The new file stays in place and the old one under its previous name.
+  EXPECT_EQ(fs::file_size(executable), fs::file_size(staged));
+  EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
+}
+
+TEST_F(Install, UnknownExecutableFailsAfterMarkingTheAttempt) {
+  stage(false);
+  context.executable.reset();
+  EXPECT_EQ(install_update(context, *read_ready(staging)), "não sei onde o app está instalado");
+  EXPECT_TRUE(read_ready(staging)->attempted);
+  context.staging.reset();
+  EXPECT_EQ(install_update(context, Ready{"0.2.0", staged, false}), "sem pasta de dados");
+}
+
+TEST_F(Install, CleanStagingKeepsOnlyTheRecordedVersion) {
+  fs::create_directories(staging / "0.3.0");
+  testing::write_text(staging / "0.3.0" / "Nivora App.exe", "exe");
+  testing::write_text(staging / "notes.txt", "mine");
+  ASSERT_EQ(write_ready(staging, Ready{"0.3.0", staging / "0.3.0" / "Nivora App.exe", false}), std::nullopt);
+
+  clean_staging(context);
+  EXPECT_FALSE(fs::exists(staging / "0.2.0"));
+  EXPECT_TRUE(fs::exists(staging / "0.3.0" / "Nivora App.exe"));
+  EXPECT_TRUE(fs::exists(staging / "ready.json"));
+
+  // A record for a version that is not newer is not usable: every folder goes.
+  ASSERT_EQ(write_ready(staging, Ready{"0.1.0", staging / "0.3.0" / "Nivora App.exe", false}), std::nullopt);
+  clean_staging(context);
+  EXPECT_FALSE(fs::exists(staging / "0.3.0"));
+  EXPECT_FALSE(fs::exists(staging / "ready.json"));
+  EXPECT_EQ(testing::read_text(staging / "notes.txt"), "mine");
+}
+
+TEST_F(Install, StartSequenceRemovesThePreviousExecutable) {
+  testing::write_text(previous_executable_path(executable), "older version");
+  EXPECT_EQ(run_start_updates(context), StartOutcome::start_normally);  // nothing staged
+  EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
+  EXPECT_FALSE(fs::exists(staging / "0.2.0"));
+  EXPECT_EQ(testing::read_text(executable), "old version");
+}
+
+}  // namespace
+}  // namespace nivora::update
