@@ -11,6 +11,8 @@ namespace {
 
 // Targets this faint would only leave a haze that never clears.
 constexpr float MIN_TARGET = 0.12f;
+// noise + 0.45 scales the frost bands; noise lies in [0, 1].
+constexpr float MAX_NOISE_BAND = 1.45f;
 constexpr float HEAD_START_TARGET = 0.8f;
 constexpr float WIPE_RADIUS = 42.0f;
 constexpr float WIPE_HOLD_SECONDS = 2.5f;
@@ -107,11 +109,16 @@ void IceField::rebuild_edges(const WinterState& state) {
 }
 
 void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
-  std::copy(edge_.cells().begin(), edge_.cells().end(), target_.cells().begin());
+  fresh_.assign(edge_.cells().begin(), edge_.cells().end());
+  const std::uint32_t cols = target_.cols();
   const float cell = target_.cell();
   const float band_out = 2.4f * cell * state.settings.frost_band;
   const float band_in = 1.3f * cell * state.settings.frost_band;
   const float reach = 3.0f * band_out;
+  // Deeper inside a window than this, its frost stays below MIN_TARGET even at
+  // the widest noise, so those cells cannot change the result and are skipped.
+  const float faint_depth =
+      std::max(MAX_NOISE_BAND * band_in * std::log(1.0f / MIN_TARGET) + 1.0f, scene.corner_radius);
   const std::size_t frosted = std::min(scene.windows.size(), FROSTED_WINDOWS);
   for (std::size_t k = 0; k < frosted; ++k) {
     const SceneWindow& w = scene.windows[k];
@@ -119,23 +126,33 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
     for (std::uint32_t row = range.r0; row < range.r1; ++row) {
       const float y = target_.centre_y(row);
       if (y < w.y - reach || y > w.y + w.h + reach) continue;
+      const bool deep_row = y - w.y >= faint_depth && w.y + w.h - y >= faint_depth;
       for (std::uint32_t col = range.c0; col < range.c1; ++col) {
         const float x = target_.centre_x(col);
         if (x < w.x - reach || x > w.x + w.w + reach) continue;
+        if (deep_row && x - w.x >= faint_depth && w.x + w.w - x >= faint_depth) continue;
         bool hidden = false;
         for (std::size_t f = 0; f < k && !hidden; ++f) hidden = inside(scene.windows[f], x, y);
         if (hidden) continue;
-        const std::size_t i = static_cast<std::size_t>(row) * target_.cols() + col;
+        const std::size_t i = static_cast<std::size_t>(row) * cols + col;
         const float signed_distance = rounded_rect_distance({x, y}, w.rect(), scene.corner_radius);
         const float band = signed_distance < 0.0f ? band_in : band_out;
         const float value = std::min(1.0f, std::exp(-std::fabs(signed_distance) / ((noise_at(i) + 0.45f) * band)));
-        target_[i] = std::max(target_[i], value);
+        fresh_[i] = std::max(fresh_[i], value);
       }
     }
   }
-  for (float& t : target_.cells())
+  for (float& t : fresh_)
     if (t < MIN_TARGET) t = 0.0f;
-  std::fill(row_active_.begin(), row_active_.end(), std::uint8_t{1});
+  // Only rows whose targets moved need growth to look at them again.
+  for (std::uint32_t row = 0; row < target_.rows(); ++row) {
+    const std::size_t base = static_cast<std::size_t>(row) * cols;
+    const auto fresh_row = fresh_.begin() + static_cast<std::ptrdiff_t>(base);
+    const auto target_row = target_.cells().begin() + static_cast<std::ptrdiff_t>(base);
+    if (std::equal(fresh_row, fresh_row + cols, target_row)) continue;
+    std::copy(fresh_row, fresh_row + cols, target_row);
+    row_active_[row] = 1;
+  }
 }
 
 void IceField::grow(float elapsed, float intensity) {
@@ -235,7 +252,7 @@ void IceField::shatter(const Rect& outline, float corner_radius, std::vector<Sha
       const float x = ice_.centre_x(col);
       if (!(std::fabs(rounded_rect_distance({x, y}, outline, corner_radius)) < reach)) continue;
       const std::size_t i = static_cast<std::size_t>(row) * ice_.cols() + col;
-      if (ice_[i] > SHATTER_MIN_ICE) broken.push_back({{x, y}, ice_[i]});
+      if (ice_[i] > SHATTER_MIN_ICE) broken.push_back({{x, y}});
       ice_[i] = 0.0f;
     }
   }

@@ -218,10 +218,13 @@ void SnowCaps::render(const Scene& scene, const WinterState& state, FrameOutput&
     const float rho = std::max(0.0f, std::min({radius, r.w * 0.5f, r.h * 0.5f}));
     drawn_.resize(n);
     drops_.resize(n);
+    owner_ledges_.clear();
+    for (const EdgeSpan& ledge : scene.ledges)
+      if (ledge.id == cap.owner) owner_ledges_.push_back(ledge);
     for (std::size_t k = 0; k < n; ++k) {
       const float x = cap.column_x(k, spacing);
       drops_[k] = corner_drop(r, rho, x);
-      if (x < r.x || x > r.x + r.w || !on_span_of(scene.ledges, cap.owner, x)) {
+      if (x < r.x || x > r.x + r.w || !on_span_of(owner_ledges_, cap.owner, x)) {
         drawn_[k] = 0.0f;
         continue;
       }

@@ -27,7 +27,10 @@ struct SnowCap {
 class SnowCaps {
 public:
   void clear();
-  void reserve(std::size_t caps) { caps_.reserve(caps); }
+  void reserve(std::size_t caps) {
+    caps_.reserve(caps);
+    owner_ledges_.reserve(caps);
+  }
 
   std::vector<SnowCap>& all() { return caps_; }
   const std::vector<SnowCap>& all() const { return caps_; }
@@ -66,6 +69,7 @@ private:
   mutable std::vector<float> drawn_;
   mutable std::vector<float> smoothed_;
   mutable std::vector<float> drops_;
+  mutable std::vector<EdgeSpan> owner_ledges_;
 };
 
 // The surfaces snow can land on this step, resolved once per step.
