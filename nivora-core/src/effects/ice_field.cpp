@@ -170,7 +170,6 @@ void IceField::grow(float elapsed, float intensity) {
     const bool below_changed = row + 1 < rows && row_active_[row + 1] != 0;
     if (row_active_[row] == 0 && !above_changed && !below_changed) continue;
     const bool changed = grow_row(row, elapsed, rate, melt);
-    if (changed) refresh_bytes(row);
     row_active_[row] = changed ? 1 : 0;
     above_changed = changed;
   }
@@ -208,6 +207,7 @@ bool IceField::grow_row(std::uint32_t row, float elapsed, float rate, float melt
     }
     if (grown != ice) {
       ice_[i] = grown;
+      bytes_[i] = grid_byte(grown);
       changed = true;
     }
   }
