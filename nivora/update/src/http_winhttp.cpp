@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <vector>
@@ -82,7 +83,9 @@ public:
   explicit WinHttpClient(const HttpSettings& settings) : settings_(settings) {
     const ProxySettings proxy = ProxySettings::from_environment();
     if (proxy.proxy) {
+      // WinHTTP takes "host:port" for a plain HTTP proxy.
       std::string name = *proxy.proxy;
+      if (name.starts_with("http://")) name.erase(0, 7);
       while (!name.empty() && name.back() == '/') name.pop_back();
       const std::wstring wide_name = widen(name);
       const std::wstring bypass = proxy.no_proxy ? bypass_list(*proxy.no_proxy) : std::wstring();
@@ -149,8 +152,14 @@ public:
     std::vector<std::uint8_t> buffer(65536);
     while (true) {
       if (auto error = limit_wait(request.get(), deadline)) return error;
+      // A plain read waits until the whole buffer is filled, so a body trickling in
+      // would never return to the deadline check; ask what has arrived and read only that.
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request.get(), &available)) return last_error_text();
       DWORD read = 0;
-      if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+      if (available > 0 &&
+          !WinHttpReadData(request.get(), buffer.data(),
+                           std::min(available, static_cast<DWORD>(buffer.size())), &read))
         return last_error_text();
       if (read == 0) {
         if (announced && received < *announced) return std::string("a ligação fechou antes do fim da resposta");
