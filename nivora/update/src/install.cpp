@@ -11,6 +11,15 @@ namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::update";
 
+// A folder's name as UTF-8; a name that is not valid Unicode matches no version.
+std::string folder_name(const std::filesystem::path& folder) {
+  try {
+    return path_to_utf8(folder.filename());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::filesystem::path previous_executable_path(const std::filesystem::path& executable) {
@@ -30,7 +39,7 @@ void clean_staging(const UpdateContext& context) {
        entry.increment(error)) {
     std::error_code type_error;
     if (entry->symlink_status(type_error).type() != std::filesystem::file_type::directory) continue;
-    if (record && record->version == path_to_utf8(entry->path().filename())) continue;
+    if (record && record->version == folder_name(entry->path())) continue;
     doomed.push_back(entry->path());
   }
   for (const auto& folder : doomed) {

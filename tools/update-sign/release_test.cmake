@@ -1,0 +1,45 @@
+# A release from key generation to a signed document, with the tool as the maker runs it.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run expected_result)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL expected_result)
+    message(FATAL_ERROR "${ARGN}: exit ${result}, expected ${expected_result}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+run(0 ${TOOL} keygen ${WORK}/release.key)
+set(public_key "${out}")
+string(LENGTH "${public_key}" length)
+if(NOT length EQUAL 44)
+  message(FATAL_ERROR "public key '${public_key}' is not 44 characters of base64")
+endif()
+run(1 ${TOOL} keygen ${WORK}/release.key)  # never overwrites a key
+run(0 ${TOOL} public-key ${WORK}/release.key)
+if(NOT out STREQUAL public_key)
+  message(FATAL_ERROR "public-key gave '${out}', keygen gave '${public_key}'")
+endif()
+
+file(WRITE ${WORK}/package.exe "abc")
+run(0 ${TOOL} manifest 0.2.0 releases/nivora-0.2.0.exe ${WORK}/package.exe)
+set(expected [[{"v":1,"version":"0.2.0","windows":{"path":"releases/nivora-0.2.0.exe","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad","size":3}}]])
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "manifest:\n${out}\nexpected:\n${expected}")
+endif()
+file(WRITE ${WORK}/manifest.json "${out}")
+run(1 ${TOOL} manifest 0.2.0 ../escape.exe ${WORK}/package.exe)
+
+run(0 ${TOOL} sign ${WORK}/release.key ${WORK}/manifest.json ${WORK}/latest.json)
+file(READ ${WORK}/latest.json signed)
+string(JSON manifest_text GET "${signed}" manifest)
+string(JSON signature_text GET "${signed}" signature)
+if(manifest_text MATCHES "[=+/]" OR signature_text MATCHES "[=+/]")
+  message(FATAL_ERROR "not unpadded base64url: ${signed}")
+endif()
+
+file(WRITE ${WORK}/v2.json [[{"v":2,"version":"0.2.0"}]])
+run(1 ${TOOL} sign ${WORK}/release.key ${WORK}/v2.json ${WORK}/v2-signed.json)
+file(REMOVE_RECURSE ${WORK})
