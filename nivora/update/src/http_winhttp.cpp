@@ -152,8 +152,8 @@ public:
     std::vector<std::uint8_t> buffer(65536);
     while (true) {
       if (auto error = limit_wait(request.get(), deadline)) return error;
-      // A plain read waits until the whole buffer is filled, so a body trickling in
-      // would never return to the deadline check; ask what has arrived and read only that.
+      // A read may wait to fill the whole buffer, so a body trickling in would never
+      // come back to the deadline check; ask what has arrived and read only that.
       DWORD available = 0;
       if (!WinHttpQueryDataAvailable(request.get(), &available)) return last_error_text();
       DWORD read = 0;
