@@ -13,6 +13,8 @@ namespace {
 constexpr float MIN_TARGET = 0.12f;
 // noise + 0.45 scales the frost bands; noise lies in [0, 1].
 constexpr float MAX_NOISE_BAND = 1.45f;
+// exp(-x) stays safely below MIN_TARGET beyond this (ln(1 / 0.12) ≈ 2.1203).
+constexpr float FAINT_FALLOFF = 2.14f;
 constexpr float HEAD_START_TARGET = 0.8f;
 constexpr float WIPE_RADIUS = 42.0f;
 constexpr float WIPE_HOLD_SECONDS = 2.5f;
@@ -122,23 +124,32 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
   const std::size_t frosted = std::min(scene.windows.size(), FROSTED_WINDOWS);
   for (std::size_t k = 0; k < frosted; ++k) {
     const SceneWindow& w = scene.windows[k];
-    const CellRange range = cells_within(target_, w.x - reach, w.y - reach, w.x + w.w + reach, w.y + w.h + reach);
+    const float x0 = w.x - reach, x1 = w.x + w.w + reach;
+    const float y0 = w.y - reach, y1 = w.y + w.h + reach;
+    // Only windows in front that overlap the frosted area can hide parts of it.
+    covering_.clear();
+    for (std::size_t f = 0; f < k; ++f) {
+      const SceneWindow& front = scene.windows[f];
+      if (front.x < x1 && front.x + front.w > x0 && front.y < y1 && front.y + front.h > y0) covering_.push_back(front);
+    }
+    const CellRange range = cells_within(target_, x0, y0, x1, y1);
     for (std::uint32_t row = range.r0; row < range.r1; ++row) {
       const float y = target_.centre_y(row);
-      if (y < w.y - reach || y > w.y + w.h + reach) continue;
+      if (y < y0 || y > y1) continue;
       const bool deep_row = y - w.y >= faint_depth && w.y + w.h - y >= faint_depth;
       for (std::uint32_t col = range.c0; col < range.c1; ++col) {
         const float x = target_.centre_x(col);
-        if (x < w.x - reach || x > w.x + w.w + reach) continue;
+        if (x < x0 || x > x1) continue;
         if (deep_row && x - w.x >= faint_depth && w.x + w.w - x >= faint_depth) continue;
-        bool hidden = false;
-        for (std::size_t f = 0; f < k && !hidden; ++f) hidden = inside(scene.windows[f], x, y);
-        if (hidden) continue;
+        if (std::any_of(covering_.begin(), covering_.end(), [&](const SceneWindow& f) { return inside(f, x, y); }))
+          continue;
         const std::size_t i = static_cast<std::size_t>(row) * cols + col;
         const float signed_distance = rounded_rect_distance({x, y}, w.rect(), scene.corner_radius);
-        const float band = signed_distance < 0.0f ? band_in : band_out;
-        const float value = std::min(1.0f, std::exp(-std::fabs(signed_distance) / ((noise_at(i) + 0.45f) * band)));
-        fresh_[i] = std::max(fresh_[i], value);
+        const float band = (noise_at(i) + 0.45f) * (signed_distance < 0.0f ? band_in : band_out);
+        const float falloff = std::fabs(signed_distance) / band;
+        // Too faint to survive the MIN_TARGET cut: no need for the exponential.
+        if (falloff > FAINT_FALLOFF) continue;
+        fresh_[i] = std::max(fresh_[i], std::min(1.0f, std::exp(-falloff)));
       }
     }
   }

@@ -63,7 +63,8 @@ private:
   ValueGrid hold_;
   // The frost-band noise per cell: fixed for a seed, so computed once at reset.
   std::vector<float> noise_;
-  std::vector<float> fresh_;  // targets being rebuilt, compared row by row with the current ones
+  std::vector<float> fresh_;
+  std::vector<SceneWindow> covering_;  // targets being rebuilt, compared row by row with the current ones
   std::vector<std::uint8_t> bytes_;
   // Rows that changed in the last growth pass or since. A quiet row whose
   // neighbours are quiet too cannot change, so growth skips it.
