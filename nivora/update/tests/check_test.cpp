@@ -239,6 +239,20 @@ TEST_F(UpdateCheck, SizeLimitIsCheckedBeforeTheDownload) {
   EXPECT_EQ(package_requests(), 1u);
 }
 
+TEST_F(UpdateCheck, BodyRunningPastTheLimitIsCutOff) {
+  // The manifest promises 300 MiB but the server keeps sending: the download
+  // stops at the limit and the partial file stays for the next check to clear.
+  server.serve(LATEST, 200, signer.sign(manifest_text("0.2.0", sha256_hex("x"), MAX_PACKAGE_SIZE)));
+  server.route(PACKAGE, TestServer::stream(MAX_PACKAGE_SIZE + 1, MAX_PACKAGE_SIZE + 1, 'p'));
+
+  const auto result = check_for_update(context);
+
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "o pacote passa do limite de 314572800 bytes");
+  EXPECT_LE(fs::file_size(staging / "0.2.0" / "download.part"), MAX_PACKAGE_SIZE);
+  EXPECT_FALSE(fs::exists(staging / "ready.json"));
+}
+
 TEST_F(UpdateCheck, PackageDifferingInOneByteRemovesItsFolder) {
   const std::string package = "the new program";
   std::string tampered = package;
