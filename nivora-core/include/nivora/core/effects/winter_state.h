@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "nivora/core/effect.h"
 #include "nivora/core/rng.h"
