@@ -133,14 +133,28 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
       if (front.x < x1 && front.x + front.w > x0 && front.y < y1 && front.y + front.h > y0) covering_.push_back(front);
     }
     const CellRange range = cells_within(target_, x0, y0, x1, y1);
+    // Columns of the window's deep interior, [deep_c0, deep_c1).
+    std::uint32_t deep_c0 = range.c1, deep_c1 = range.c1;
+    for (std::uint32_t col = range.c0; col < range.c1; ++col) {
+      const float x = target_.centre_x(col);
+      const bool deep = x - w.x >= faint_depth && w.x + w.w - x >= faint_depth;
+      if (deep && deep_c0 == range.c1) deep_c0 = col;
+      if (!deep && deep_c0 != range.c1) {
+        deep_c1 = col;
+        break;
+      }
+    }
     for (std::uint32_t row = range.r0; row < range.r1; ++row) {
       const float y = target_.centre_y(row);
       if (y < y0 || y > y1) continue;
       const bool deep_row = y - w.y >= faint_depth && w.y + w.h - y >= faint_depth;
       for (std::uint32_t col = range.c0; col < range.c1; ++col) {
+        if (deep_row && col == deep_c0) {
+          col = deep_c1 - 1;
+          continue;
+        }
         const float x = target_.centre_x(col);
         if (x < x0 || x > x1) continue;
-        if (deep_row && x - w.x >= faint_depth && w.x + w.w - x >= faint_depth) continue;
         if (std::any_of(covering_.begin(), covering_.end(), [&](const SceneWindow& f) { return inside(f, x, y); }))
           continue;
         const std::size_t i = static_cast<std::size_t>(row) * cols + col;
@@ -153,12 +167,12 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
       }
     }
   }
-  for (float& t : fresh_)
-    if (t < MIN_TARGET) t = 0.0f;
   // Only rows whose targets moved need growth to look at them again.
   for (std::uint32_t row = 0; row < target_.rows(); ++row) {
     const std::size_t base = static_cast<std::size_t>(row) * cols;
     const auto fresh_row = fresh_.begin() + static_cast<std::ptrdiff_t>(base);
+    for (auto t = fresh_row; t != fresh_row + cols; ++t)
+      if (*t < MIN_TARGET) *t = 0.0f;
     const auto target_row = target_.cells().begin() + static_cast<std::ptrdiff_t>(base);
     if (std::equal(fresh_row, fresh_row + cols, target_row)) continue;
     std::copy(fresh_row, fresh_row + cols, target_row);
