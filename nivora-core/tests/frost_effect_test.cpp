@@ -137,6 +137,40 @@ TEST(FrostEffect, RenderFillsTheFrostPassAndDrawsInOrder) {
   EXPECT_EQ(plows, 1u);
 }
 
+// What an embedding winter effect relies on: no ice when growth is off, and floor snow it can read and flatten.
+TEST(FrostEffect, EmbeddingHooksKeepTheGlassClearAndShapeTheFloorSnow) {
+  Scene scene = desktop(600, 300);
+  SnowSettings snow;
+  snow.auto_plow = false;
+  auto frost = make_frost(scene, 8, snow, 1.0f);
+  frost->set_grid_growth(false);
+  frost->clear_ice();
+  run_steps(*frost, scene, seconds(40));
+  FrameOutput out;
+  frost->render(scene, out);
+  EXPECT_TRUE(std::all_of(out.grid.begin(), out.grid.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_GT(frost->caps().find(FLOOR_ID)->heights.size(), 0u);
+
+  const SnowCap& floor = *frost->caps().find(FLOOR_ID);
+  const float spacing = frost->spacing();
+  ASSERT_GT(floor.heights[20], 0.5f);
+  EXPECT_FLOAT_EQ(frost->floor_snow_height(20 * spacing), floor.heights[20]);
+  EXPECT_FLOAT_EQ(frost->floor_snow_height(20.5f * spacing), 0.5f * (floor.heights[20] + floor.heights[21]));
+
+  const std::vector<float> before = floor.heights;
+  frost->flatten_floor(30 * spacing, 20 * spacing, 0.5f);  // either order, ends included
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    const float expected = (k >= 20 && k <= 30) ? 0.5f * before[k] : before[k];
+    EXPECT_FLOAT_EQ(floor.heights[k], expected) << k;
+  }
+
+  out.clear();
+  frost->render_winter(scene, out);
+  EXPECT_EQ(out.pass, PASS_NONE) << "the embedding effect chooses its own pass";
+  EXPECT_TRUE(out.grid.empty());
+  EXPECT_FALSE(out.instances.empty());
+}
+
 TEST(FrostEffect, EveryListKeepsItsCapOverHalfAnHourOfBusyDesktop) {
   Scene scene = desktop(400, 240);
   SnowSettings snow;

@@ -17,8 +17,8 @@ constexpr float MELT_REACH = 28.0f;
 constexpr float MELT_RATE = 40.0f;
 constexpr float DROP_GRAVITY = 900.0f;
 constexpr float DROP_LIFE = 1.2f;
-// Room for one icicle every 34 logical pixels under a dozen wide windows.
-constexpr std::size_t ICICLE_RESERVE = 1024;
+// Room for one icicle every 34 logical pixels under a few dozen wide windows on a 4K layer.
+constexpr std::size_t ICICLE_RESERVE = 2048;
 
 FallingPiece piece_at(const Icicle& ice, const Rect& owner, float vx, float vy, float layer) {
   return {owner.x + ice.offset, owner.y + owner.h + 0.5f * ice.length, vx, vy, ice.length, layer};
