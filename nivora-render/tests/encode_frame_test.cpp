@@ -49,6 +49,13 @@ TEST_F(EncodeFrame, GridWithZeroDimensionIsNotUploaded) {
   EXPECT_EQ(journal->count("write_texture"), 0u);
 }
 
+TEST_F(EncodeFrame, GridDimensionsWhoseProductWrapsIn32BitsDoNotMatchAnEmptyGrid) {
+  // 65536 × 65536 is 0 in 32-bit arithmetic; uploading would read 4 GiB past an empty list.
+  encode(frame_with_grid(65536, 65536, 0));
+  EXPECT_EQ(journal->count("create_texture"), 0u);
+  EXPECT_EQ(journal->count("write_texture"), 0u);
+}
+
 TEST_F(EncodeFrame, NewGridSizeRecreatesTextureAndBindGroupBeforeThatFramesUpload) {
   encode(frame_with_grid(80, 45, 3600));
   const long texture = journal->find("create_texture grid 80x45 R8Unorm");

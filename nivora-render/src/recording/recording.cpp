@@ -35,6 +35,11 @@ public:
 };
 class CommandBuffer final : public gpu::CommandBuffer {};
 
+template <typename... Args>
+void record(Journal& journal, std::string_view pattern, const Args&... args) {
+  if (journal.recording) journal.calls.push_back(log::format(pattern, args...));
+}
+
 std::string label_of(const gpu::Buffer& buffer) {
   return static_cast<const Buffer&>(buffer).label;
 }
@@ -44,29 +49,26 @@ public:
   explicit RenderPass(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
   void set_viewport(float x, float y, float width, float height, float min_depth,
                     float max_depth) override {
-    journal_->calls.push_back(log::format("set_viewport {} {} {} {} {} {}", x, y, width, height,
-                                          min_depth, max_depth));
+    record(*journal_, "set_viewport {} {} {} {} {} {}", x, y, width, height,
+                                          min_depth, max_depth);
   }
   void set_bind_group(std::uint32_t index, const std::shared_ptr<gpu::BindGroup>& group) override {
     const auto& bound = static_cast<const BindGroup&>(*group);
-    journal_->calls.push_back(log::format("set_bind_group {} grid {}x{}", index,
-                                          bound.texture->width(), bound.texture->height()));
+    record(*journal_, "set_bind_group {} grid {}x{}", index,
+                                          bound.texture->width(), bound.texture->height());
   }
   void set_pipeline(const std::shared_ptr<gpu::RenderPipeline>& pipeline) override {
-    journal_->calls.push_back(
-        "set_pipeline " + static_cast<const RenderPipeline&>(*pipeline).vertex_entry);
+    record(*journal_, "set_pipeline {}", static_cast<const RenderPipeline&>(*pipeline).vertex_entry);
   }
   void set_vertex_buffer(std::uint32_t slot, const std::shared_ptr<gpu::Buffer>& buffer,
                          std::uint64_t offset, std::uint64_t size) override {
-    journal_->calls.push_back(
-        log::format("set_vertex_buffer {} {} {} {}", slot, label_of(*buffer), offset, size));
+    record(*journal_, "set_vertex_buffer {} {} {} {}", slot, label_of(*buffer), offset, size);
   }
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
             std::uint32_t first_instance) override {
-    journal_->calls.push_back(
-        log::format("draw {} {} {} {}", vertex_count, instance_count, first_vertex, first_instance));
+    record(*journal_, "draw {} {} {} {}", vertex_count, instance_count, first_vertex, first_instance);
   }
-  void end() override { journal_->calls.push_back("end_pass"); }
+  void end() override { record(*journal_, "end_pass"); }
 
 private:
   std::shared_ptr<Journal> journal_;
@@ -76,12 +78,12 @@ class CommandEncoder final : public gpu::CommandEncoder {
 public:
   explicit CommandEncoder(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
   std::unique_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override {
-    journal_->calls.push_back(log::format("begin_render_pass {} clear {} {} {} {}", desc.label,
-                                          desc.clear.r, desc.clear.g, desc.clear.b, desc.clear.a));
+    record(*journal_, "begin_render_pass {} clear {} {} {} {}", desc.label,
+                                          desc.clear.r, desc.clear.g, desc.clear.b, desc.clear.a);
     return std::make_unique<RenderPass>(journal_);
   }
   std::shared_ptr<gpu::CommandBuffer> finish() override {
-    journal_->calls.push_back("finish");
+    record(*journal_, "finish");
     return std::make_shared<CommandBuffer>();
   }
 
@@ -108,13 +110,13 @@ std::size_t Journal::count(const std::string& prefix) const {
 }
 
 std::shared_ptr<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
-  journal_->calls.push_back(log::format("create_buffer {} {}", desc.label, desc.size));
+  record(*journal_, "create_buffer {} {}", desc.label, desc.size);
   return std::make_shared<Buffer>(std::string(desc.label), desc.size);
 }
 
 std::shared_ptr<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
-  journal_->calls.push_back(log::format("create_texture {} {}x{} {}", desc.label, desc.width,
-                                        desc.height, gpu::format_name(desc.format)));
+  record(*journal_, "create_texture {} {}x{} {}", desc.label, desc.width,
+                                        desc.height, gpu::format_name(desc.format));
   return std::make_shared<Texture>(std::string(desc.label), desc.width, desc.height);
 }
 
@@ -123,52 +125,51 @@ std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu:
 }
 
 std::shared_ptr<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
-  journal_->calls.push_back(log::format("create_sampler {}", desc.label));
+  record(*journal_, "create_sampler {}", desc.label);
   return std::make_shared<Sampler>();
 }
 
 std::shared_ptr<gpu::BindGroupLayout> Device::create_bind_group_layout(
     const gpu::BindGroupLayoutDesc& desc) {
-  journal_->calls.push_back(log::format("create_bind_group_layout {}", desc.label));
+  record(*journal_, "create_bind_group_layout {}", desc.label);
   return std::make_shared<BindGroupLayout>();
 }
 
 std::shared_ptr<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
-  journal_->calls.push_back(log::format("create_bind_group {} grid {}x{}", desc.label,
-                                        desc.texture->width(), desc.texture->height()));
+  record(*journal_, "create_bind_group {} grid {}x{}", desc.label,
+                                        desc.texture->width(), desc.texture->height());
   return std::make_shared<BindGroup>(desc.texture);
 }
 
 std::shared_ptr<gpu::PipelineLayout> Device::create_pipeline_layout(
     const gpu::PipelineLayoutDesc& desc) {
-  journal_->calls.push_back(log::format("create_pipeline_layout {}", desc.label));
+  record(*journal_, "create_pipeline_layout {}", desc.label);
   return std::make_shared<PipelineLayout>();
 }
 
 std::shared_ptr<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
-  journal_->calls.push_back(
-      log::format("create_shader_module {} {}", desc.label, static_cast<int>(desc.program)));
+  record(*journal_, "create_shader_module {} {}", desc.label, static_cast<int>(desc.program));
   return std::make_shared<ShaderModule>();
 }
 
 std::shared_ptr<gpu::RenderPipeline> Device::create_render_pipeline(
     const gpu::RenderPipelineDesc& desc) {
-  journal_->calls.push_back(log::format("create_render_pipeline {} {} {}", desc.label,
-                                        desc.vertex_entry, gpu::format_name(desc.target_format)));
+  record(*journal_, "create_render_pipeline {} {} {}", desc.label,
+                                        desc.vertex_entry, gpu::format_name(desc.target_format));
   return std::make_shared<RenderPipeline>(std::string(desc.vertex_entry));
 }
 
 std::unique_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view label) {
-  journal_->calls.push_back(log::format("create_command_encoder {}", label));
+  record(*journal_, "create_command_encoder {}", label);
   return std::make_unique<CommandEncoder>(journal_);
 }
 
 void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
                          std::span<const std::byte> bytes) {
   auto& target = static_cast<Buffer&>(buffer);
-  journal_->calls.push_back(log::format("write_buffer {} {} {}", target.label, offset, bytes.size()));
+  record(*journal_, "write_buffer {} {} {}", target.label, offset, bytes.size());
   if (offset + bytes.size() > target.bytes.size()) {
-    journal_->calls.push_back("error: write past the end of " + target.label);
+    record(*journal_, "error: write past the end of {}", target.label);
     return;
   }
   std::memcpy(target.bytes.data() + offset, bytes.data(), bytes.size());
@@ -178,15 +179,15 @@ void Queue::write_texture(gpu::Texture& texture, std::span<const std::byte> byte
                           std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
                           std::uint32_t width, std::uint32_t height) {
   auto& target = static_cast<Texture&>(texture);
-  journal_->calls.push_back(log::format("write_texture {} {}x{} row {} rows {} bytes {}", target.label,
-                                        width, height, bytes_per_row, rows_per_image, bytes.size()));
+  record(*journal_, "write_texture {} {}x{} row {} rows {} bytes {}", target.label,
+                                        width, height, bytes_per_row, rows_per_image, bytes.size());
   if (width != target.w || height != target.h) {
-    journal_->calls.push_back("error: texture write does not match the texture size");
+    record(*journal_, "error: texture write does not match the texture size");
   }
   target.bytes.assign(bytes.begin(), bytes.end());
 }
 
-void Queue::submit(const std::shared_ptr<gpu::CommandBuffer>&) { journal_->calls.push_back("submit"); }
+void Queue::submit(const std::shared_ptr<gpu::CommandBuffer>&) { record(*journal_, "submit"); }
 
 gpu::Limits Adapter::limits() const {
   gpu::Limits limits;
@@ -195,17 +196,17 @@ gpu::Limits Adapter::limits() const {
 }
 
 Result<gpu::DeviceAndQueue> Adapter::request_device(const gpu::DeviceDesc& desc) {
-  journal_->calls.push_back(log::format("request_device {} max_texture_2d {}", desc.label,
-                                        desc.required_limits.max_texture_dimension_2d));
+  record(*journal_, "request_device {} max_texture_2d {}", desc.label,
+                                        desc.required_limits.max_texture_dimension_2d);
   if (!refuse_device.empty()) return Error{refuse_device};
   return gpu::DeviceAndQueue{std::make_shared<Device>(journal_), std::make_shared<Queue>(journal_)};
 }
 
 Result<std::shared_ptr<gpu::Adapter>> Instance::request_adapter(const gpu::AdapterOptions& options) {
-  journal_->calls.push_back(log::format(
+  record(*journal_, 
       "request_adapter low_power {} fallback {} surface {}",
       options.power_preference == gpu::PowerPreference::low_power,
-      options.force_fallback_adapter, options.compatible_surface != nullptr));
+      options.force_fallback_adapter, options.compatible_surface != nullptr);
   if (!refuse_adapter.empty()) return Error{refuse_adapter};
   auto adapter = std::make_shared<Adapter>(journal_);
   adapter->refuse_device = refuse_device;
@@ -216,8 +217,8 @@ gpu::SurfaceCapabilities Surface::capabilities(const gpu::Adapter&) const { retu
 
 void Surface::configure(gpu::Device&, const gpu::SurfaceConfig& c) {
   config = c;
-  journal_->calls.push_back(log::format("configure {}x{} {} {}", c.width, c.height,
-                                        gpu::format_name(c.format), gpu::alpha_mode_name(c.alpha_mode)));
+  record(*journal_, "configure {}x{} {} {}", c.width, c.height,
+                                        gpu::format_name(c.format), gpu::alpha_mode_name(c.alpha_mode));
 }
 
 gpu::SurfaceTexture Surface::acquire() {
@@ -226,7 +227,7 @@ gpu::SurfaceTexture Surface::acquire() {
     status = next_statuses.front();
     next_statuses.pop_front();
   }
-  journal_->calls.push_back(log::format("acquire {}", gpu::acquire_status_name(status)));
+  record(*journal_, "acquire {}", gpu::acquire_status_name(status));
   gpu::SurfaceTexture result{status, nullptr};
   if (status == gpu::AcquireStatus::success || status == gpu::AcquireStatus::suboptimal) {
     result.texture = std::make_shared<Texture>("surface", config.width, config.height);
@@ -234,6 +235,6 @@ gpu::SurfaceTexture Surface::acquire() {
   return result;
 }
 
-void Surface::present() { journal_->calls.push_back("present"); }
+void Surface::present() { record(*journal_, "present"); }
 
 }  // namespace nivora::render::recording

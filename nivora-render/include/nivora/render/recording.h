@@ -15,6 +15,7 @@ namespace nivora::render::recording {
 // Calls in order, one line each, e.g. "create_texture grid 80x45" or "draw 4 300 0 0".
 struct Journal {
   std::vector<std::string> calls;
+  bool recording = true;  // off: calls still take effect (buffer contents) but leave no line
 
   bool contains(const std::string& call) const;
   // Index of the first call starting with `prefix` at or after `from`; -1 if none.
