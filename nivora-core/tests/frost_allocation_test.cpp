@@ -2,30 +2,9 @@
 // executable is counted while a window of frames runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.h"
 #include "frost_test_support.h"
 #include "nivora/core/stepping.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* counted_alloc(std::size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nivora {
 namespace {
@@ -47,17 +26,15 @@ TEST(FrostAllocation, SteadyFramesAllocateNothing) {
   frost->special();
   place_cursor(scene, {310, 425}, {40, 0});
   // The counter must see this executable's allocations, or the check below proves nothing.
-  counting = true;
-  int* volatile probe = new int(1);
-  delete probe;
-  counting = false;
-  ASSERT_EQ(allocations.load(), 1);
+  ASSERT_TRUE(testing::allocation_counting_works());
 
-  allocations = 0;
-  counting = true;
-  for (int frame = 0; frame < 300; ++frame) advance_frame(*frost, scene, out, clock, STEP_SECONDS);
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  long allocations = 0;
+  {
+    testing::CountAllocations count;
+    for (int frame = 0; frame < 300; ++frame) advance_frame(*frost, scene, out, clock, STEP_SECONDS);
+    allocations = count.count();
+  }
+  EXPECT_EQ(allocations, 0);
   EXPECT_GT(out.instances.size(), 100u);
   EXPECT_FALSE(frost->icicles().all().empty());
 }
