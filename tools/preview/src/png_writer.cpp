@@ -7,6 +7,23 @@
 #include <memory>
 
 namespace nivora::preview {
+namespace {
+
+// libpng reports errors by longjmp, so everything it may jump out of lives here,
+// where there is no C++ object to unwind.
+bool write_rows(png_structp png, png_infop info, std::FILE* file, png_uint_32 width,
+                png_uint_32 height, int color_type, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, color_type, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
 
 std::string write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
                       PngKind kind, const std::vector<std::uint8_t>& pixels) {
@@ -25,18 +42,12 @@ std::string write_png(const std::string& path, std::uint32_t width, std::uint32_
   for (std::uint32_t y = 0; y < height; ++y) {
     rows[y] = const_cast<png_bytep>(pixels.data() + std::size_t{y} * width * channels);
   }
-  // libpng reports write errors by longjmp; nothing with a destructor is created past this point.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return "libpng failed while writing " + path;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, kind == PngKind::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
+  const bool ok = write_rows(png, info, file.get(), width, height,
+                             kind == PngKind::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, rows.data());
   png_destroy_write_struct(&png, &info);
+  if (!ok) return "libpng failed while writing " + path;
+  // A full disk may only show when the last buffered bytes are flushed.
+  if (std::fclose(file.release()) != 0) return "cannot finish writing " + path;
   return {};
 }
 
