@@ -146,6 +146,22 @@ TEST_F(GlPixels, TideColumnWithWaterBelowOneAndAHalfPixelsShowsOnlySand) {
   EXPECT_GT(wet.at(128, 200).a, 0);
 }
 
+TEST_F(GlPixels, GridRowZeroIsTheTopOfTheFrame) {
+  FrameOutput frame = mist_frame(0);
+  frame.grid_cols = 1;
+  frame.grid_rows = 2;
+  frame.grid = {255, 0};
+  const Image image = draw(frame);
+  int top = 0;
+  int bottom = 0;
+  for (int x = 0; x < 256; ++x) {
+    top = std::max(top, image.at(x, 10).a);
+    bottom = std::max(bottom, image.at(x, 245).a);
+  }
+  EXPECT_GT(top, 50);
+  EXPECT_EQ(bottom, 0);
+}
+
 TEST_F(GlPixels, MistBelowOnePercentDensityIsTransparent) {
   EXPECT_TRUE(draw(mist_frame(2)).all_transparent());  // 2/255 < 0.01
   EXPECT_GT(draw(mist_frame(255)).max_alpha(), 50);

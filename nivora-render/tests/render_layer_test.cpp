@@ -61,6 +61,16 @@ TEST_F(LayerRendererCreation, ConfiguresFifoAtLeastOnePixelAndLogsFormatAndAlpha
   EXPECT_EQ(journal->count("create_render_pipeline"), 1u) << "full-screen pipelines wait for use";
 }
 
+TEST_F(LayerRendererCreation, LaterLayersShareTheDeviceWithoutASecondGpuLine) {
+  log::Capture capture;
+  auto second = std::make_shared<recording::Surface>(journal);
+  ASSERT_TRUE(create_layer_renderer(adapter, device, surface, 64, 64).ok());
+  ASSERT_TRUE(create_layer_renderer(adapter, device, second, 32, 32).ok());
+  EXPECT_EQ(journal->count("request_"), 0u);
+  EXPECT_FALSE(capture.contains("GPU:"));
+  EXPECT_EQ(second->config.width, 32u);
+}
+
 TEST_F(LayerRendererCreation, SurfaceWithoutFormatsFails) {
   surface->offered = {{}, {gpu::AlphaMode::premultiplied}};
   auto created = create_layer_renderer(adapter, device, surface, 64, 64);
