@@ -72,6 +72,17 @@ TEST_F(GlShapes, UnknownShapeIdIsDrawnAsADroplet) {
   EXPECT_EQ(draw(frame).max_difference(droplet), 0);
 }
 
+TEST_F(GlShapes, TintedShapesArePremultipliedByTheirOpacity) {
+  FrameOutput frame = blank_frame();
+  frame.instances.push_back(make_instance(shape::DROPLET, {128.0f, 128.0f}, 30.0f, 0.0f, 0.0f,
+                                          {0.5f, 0.8f, 1.0f, 0.8f}));
+  const Pixel centre = draw(frame).at(128, 128);
+  EXPECT_NEAR(centre.r, 102, 1);  // 0.5 × 0.8
+  EXPECT_NEAR(centre.g, 163, 1);  // 0.8 × 0.8
+  EXPECT_NEAR(centre.b, 204, 1);
+  EXPECT_NEAR(centre.a, 204, 1);
+}
+
 TEST_F(GlShapes, PlowsFacingOppositeWaysAreMirrorImages) {
   FrameOutput frame = blank_frame();
   frame.instances.push_back(make_instance(shape::PLOW, {128.0f, 128.0f}, 30.0f, 2.0f, 1.0f));
