@@ -82,7 +82,9 @@ std::optional<std::string> install_update(const UpdateContext& context, const Re
   delete_file(previous);
   if (auto error = move_file(executable, previous)) return error;
   if (auto error = copy_file_contents(record.path, executable, previous)) {
-    move_file(previous, executable);
+    // A copy that failed part-way leaves a truncated file at the executable's path,
+    // which a plain move would refuse to overwrite; the old program replaces it.
+    replace_file(previous, executable);
     return error;
   }
   return context.start_process(executable, UPDATED_ARGUMENT);

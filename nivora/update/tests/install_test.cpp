@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "file_ops.h"
 #include "nivora/log.h"
@@ -118,6 +123,44 @@ TEST_F(Install, FailedCopyPutsTheRunningExecutableBack) {
   EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
   EXPECT_NE(testing::read_text(staging / "ready.json").find("\"attempted\":true"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Lowers the file-size limit for its lifetime, so writes past `bytes` fail with EFBIG.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+  rlimit previous_{};
+};
+
+TEST_F(Install, CopyFailingPartWayPutsTheRunningExecutableBack) {
+  stage(false);
+  const Ready record = *read_ready(staging);
+  ASSERT_GT(fs::file_size(staged), 4096u);
+
+  std::optional<std::string> error;
+  {
+    // ready.json still fits; the staged executable does not.
+    const FileSizeLimit limit(4096);
+    error = install_update(context, record);
+  }
+
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(testing::read_text(executable), "old version");
+  EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
+  EXPECT_TRUE(read_ready(staging)->attempted);
+}
+#endif
 
 TEST_F(Install, FailuresAtStartAreLoggedAndStartGoesOn) {
   stage(false);
