@@ -14,11 +14,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nivora/update/base64.h"
 #include "nivora/update/ed25519_sign.h"
 #include "nivora/update/manifest.h"
 #include "nivora/update/sha256.h"
+#include "nivora/update/staging.h"
 #include "nivora/update/text.h"
 
 #ifdef _WIN32
@@ -87,7 +89,18 @@ int public_key(const char* path) {
   return 0;
 }
 
+// Why the program would refuse to stage this version, or none. The version text
+// names the release's folder on every user's machine.
+std::optional<std::string> version_problem(std::string_view version) {
+  if (!is_safe_folder_name(version))
+    return "the version \"" + std::string(version) + "\" cannot name a folder (no separators, \"..\", "
+           "trailing dot or space, control or reserved characters, or device names)";
+  return std::nullopt;
+}
+
 int manifest(const char* version, const char* server_path, const char* package_path) {
+  if (!is_valid_utf8(version) || !is_valid_utf8(server_path)) return fail("the version and server path must be UTF-8");
+  if (auto problem = version_problem(version)) return fail(*problem);
   std::ifstream package(package_path, std::ios::binary);
   if (!package) return fail(std::string("cannot read ") + package_path);
   Sha256 digest;
@@ -115,6 +128,7 @@ int sign(const char* key_path, const char* manifest_path, const char* output_pat
   const auto parsed = parse_manifest(*text);
   if (!parsed || !manifest_is_valid(*parsed))
     return fail(std::string(manifest_path) + " is not a valid manifest (v must be 1, assets need path, sha256, size)");
+  if (auto problem = version_problem(parsed->version)) return fail(*problem);
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
   const Signed document{encode_base64url(bytes), encode_base64url(ed25519_sign(*seed, bytes))};
   std::ofstream output(output_path, std::ios::binary | std::ios::trunc);

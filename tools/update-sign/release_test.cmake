@@ -31,6 +31,10 @@ if(NOT out STREQUAL expected)
 endif()
 file(WRITE ${WORK}/manifest.json "${out}")
 run(1 ${TOOL} manifest 0.2.0 ../escape.exe ${WORK}/package.exe)
+run(1 ${TOOL} manifest 0.2.0/../.. releases/nivora.exe ${WORK}/package.exe)  # the version names a folder
+run(1 ${TOOL} manifest "0.2.0 " releases/nivora.exe ${WORK}/package.exe)
+string(ASCII 255 not_utf8)
+run(1 ${TOOL} manifest "0.2.0${not_utf8}" releases/nivora.exe ${WORK}/package.exe)
 
 run(0 ${TOOL} sign ${WORK}/release.key ${WORK}/manifest.json ${WORK}/latest.json)
 file(READ ${WORK}/latest.json signed)
@@ -42,4 +46,6 @@ endif()
 
 file(WRITE ${WORK}/v2.json [[{"v":2,"version":"0.2.0"}]])
 run(1 ${TOOL} sign ${WORK}/release.key ${WORK}/v2.json ${WORK}/v2-signed.json)
+file(WRITE ${WORK}/traversal.json [[{"v":1,"version":"..\\..\\x"}]])
+run(1 ${TOOL} sign ${WORK}/release.key ${WORK}/traversal.json ${WORK}/traversal-signed.json)
 file(REMOVE_RECURSE ${WORK})
