@@ -8,7 +8,7 @@ foreach(code IN LISTS CODES)
   file(READ ${SOURCE_DIR}/${code}.ftl hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
-  # Every byte as its own \xNN escape, 32 bytes to a line of adjacent literals.
+  # Every byte as its own \xNN escape, 8 bytes to a line of adjacent literals.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
   string(REGEX REPLACE "((\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f])(\\\\x[0-9a-f][0-9a-f]))" "\\1\"\n    \"" escaped "${escaped}")
   string(APPEND body "    {\"${code}\", std::string_view(\n    \"${escaped}\", ${size})},\n")

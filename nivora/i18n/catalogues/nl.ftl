@@ -19,7 +19,7 @@ menu-pause = Pauzeren
 menu-start-at-login = Openen bij inloggen
 menu-quit = Nivora App afsluiten
 tooltip = Nivora App
-menu-call-plow = Roep de sneeuwschuiver
+menu-call-plow = Sneeuwschuiver roepen
 menu-shortcut-hint = Dit menu openen: ⌃⌥⌘K
 menu-settings = Instellingen
 set-corners = Vensterhoeken
@@ -48,10 +48,10 @@ speed-high = Snel
 set-icicles = IJspegels
 set-auto-plow = Automatische sneeuwschuiver
 set-reset = Standaardwaarden herstellen
-special-aurora = Roep de pinguïn
-special-tide = Laat een papieren bootje varen
-special-mist = Roep de egel
-special-dandelions = Roep een vlinder
+special-aurora = Pinguïn roepen
+special-tide = Papieren bootje laten varen
+special-mist = Egel roepen
+special-dandelions = Vlinder roepen
 
 # Atualizações
 update-install = Herstarten om bij te werken (versie {version})
