@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "frost_test_support.h"
 #include "nivora/core/geom.h"
@@ -90,6 +91,38 @@ TEST(FrostIce, CursorHeldStillKeepsACircleClearUntilItLeaves) {
   scene.cursor_present = false;
   run_steps(*frost, scene, seconds(10));
   EXPECT_NEAR(ice_at(*frost, 4, 4), frost->ice().targets().at(0, 0), 1e-6f) << "the wiped corner frosts over again";
+}
+
+TEST(FrostIce, ANonFiniteCursorVelocityWipesAtTheCursorLikeAStillCursor) {
+  Scene scene = desktop(640, 360);
+  auto still = make_frost(scene);
+  run_steps(*still, scene, seconds(20));
+  const Vec2 spot{6, 6};
+  ASSERT_GT(ice_at(*still, spot.x, spot.y), 0.5f);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Vec2 glitches[] = {{inf, 0.0f}, {0.0f, -inf}, {nan, nan}, {inf, -inf}};
+
+  for (const Vec2 velocity : glitches) {
+    auto glitched = make_frost(scene);
+    Scene glitched_scene = scene;
+    run_steps(*glitched, glitched_scene, seconds(20));
+    place_cursor(glitched_scene, spot, velocity);
+    run_steps(*glitched, glitched_scene, 1);
+
+    auto reference = make_frost(scene);
+    Scene reference_scene = scene;
+    run_steps(*reference, reference_scene, seconds(20));
+    place_cursor(reference_scene, spot);
+    run_steps(*reference, reference_scene, 1);
+
+    const ValueGrid& ice = glitched->ice().ice();
+    for (std::size_t i = 0; i < ice.size(); ++i) {
+      ASSERT_EQ(ice[i], reference->ice().ice()[i]) << velocity.x << "," << velocity.y << " cell " << i;
+      ASSERT_EQ(glitched->ice().holds()[i], reference->ice().holds()[i]) << i;
+    }
+    EXPECT_LT(ice_at(*glitched, spot.x, spot.y), 0.1f) << "the spot under the cursor is wiped";
+  }
 }
 
 TEST(FrostIce, MovedWindowLeavesACleanTrailAndThrowsBoundedShards) {

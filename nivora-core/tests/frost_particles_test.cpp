@@ -91,6 +91,45 @@ TEST(FrostIcicles, BreakOffOnlyWhenTheWindowIsDraggedFast) {
   }
 }
 
+TEST(FrostIcicles, EveryIcicleDrawsItsBreakChanceBeforeThePiecesBecomeShards) {
+  Scene scene = desktop(800, 600);
+  SceneWindow window{100, 100, 400, 200, 11};
+  show_windows(scene, {window});
+  WinterState state;
+  state.rng = 2024;
+  state.corner_radius = scene.corner_radius;
+  Icicles icicles;
+  IceShards shards;
+  for (int i = 0; i < seconds(20); ++i) {
+    state.clock += 1.0f / 30.0f;
+    icicles.step(1.0f / 30.0f, scene, state, shards);
+  }
+  ASSERT_GE(icicles.size(), 4u);
+  for (const Icicle& ice : icicles.all()) ASSERT_GT(ice.length, 2.0f);
+
+  // A drag far past the fastest break speed: each icicle breaks with chance 0.35.
+  state.settings.icicles = false;
+  window.y += 200.0f;
+  show_windows(scene, {window});
+  std::uint64_t expected = state.rng;
+  std::size_t broken = 0;
+  for (std::size_t i = 0; i < icicles.size(); ++i)
+    if (next_f32(expected) < 0.35f) ++broken;
+  ASSERT_GE(broken, 2u) << "pick a seed that breaks several icicles";
+  std::vector<float> expected_rot;
+  for (std::size_t i = 0; i < broken; ++i) {
+    next_f32(expected);  // sideways kick
+    expected_rot.push_back(-0.15f + 0.3f * next_f32(expected));
+    next_f32(expected);  // spin
+    next_f32(expected);  // life
+  }
+
+  icicles.step(1.0f / 30.0f, scene, state, shards);
+  ASSERT_EQ(shards.size(), broken);
+  for (std::size_t i = 0; i < broken; ++i) EXPECT_EQ(shards.all()[i].rot, expected_rot[i]) << i;
+  EXPECT_EQ(state.rng, expected) << "nothing else draws in this step";
+}
+
 TEST(FrostIcicles, TheCursorMeltsThemIntoDrops) {
   IcicleDesk desk;
   const Icicle longest = *std::max_element(desk.frost->icicles().all().begin(), desk.frost->icicles().all().end(),

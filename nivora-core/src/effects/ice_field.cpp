@@ -242,15 +242,20 @@ bool IceField::grow_row(std::uint32_t row, float elapsed, float rate, float melt
 void IceField::wipe(const Scene& scene, float dt) {
   const float radius = WIPE_RADIUS * scene.scale;
   const Vec2 p1 = scene.cursor;
-  const Vec2 p0{p1.x - dt * scene.cursor_velocity.x, p1.y - dt * scene.cursor_velocity.y};
-  const float path = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
-  // A non-finite velocity (a glitch in the cursor feed) wipes at the cursor only.
-  const float pieces = std::isfinite(path) ? std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f) : 1.0f;
+  Vec2 p0{p1.x - dt * scene.cursor_velocity.x, p1.y - dt * scene.cursor_velocity.y};
+  float path = std::sqrt((p1.x - p0.x) * (p1.x - p0.x) + (p1.y - p0.y) * (p1.y - p0.y));
+  // A non-finite velocity (a glitch in the cursor feed) wipes at the cursor
+  // only, as a cursor held still would: its path would put NaN on every point.
+  if (!std::isfinite(path)) {
+    p0 = p1;
+    path = 0.0f;
+  }
+  const float pieces = std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f);
   const int n = static_cast<int>(pieces);
   for (int k = 0; k <= n; ++k) {
-    const float t = static_cast<float>(k) / pieces;
-    const float px = p0.x + (p1.x - p0.x) * t;
-    const float py = p0.y + (p1.y - p0.y) * t;
+    const float point = static_cast<float>(k);
+    const float px = p0.x + (p1.x - p0.x) * point / pieces;
+    const float py = p0.y + (p1.y - p0.y) * point / pieces;
     const CellRange range = cells_within(ice_, px - radius, py - radius, px + radius, py + radius);
     for (std::uint32_t row = range.r0; row < range.r1; ++row) {
       const float dy = ice_.centre_y(row) - py;

@@ -28,6 +28,7 @@ FallingPiece piece_at(const Icicle& ice, const Rect& owner, float vx, float vy, 
 
 void Icicles::reserve() {
   icicles_.reserve(ICICLE_RESERVE);
+  pieces_.reserve(ICICLE_RESERVE);
   drops_.reserve(MAX_DROPS);
 }
 
@@ -40,13 +41,16 @@ void Icicles::step(float dt, const Scene& scene, WinterState& state, IceShards& 
 
 void Icicles::follow_owners(float dt, const Scene& scene, WinterState& state, IceShards& shards) {
   const float s = state.scale;
+  // Every icicle draws its break-off chance before any falling piece draws
+  // for its shard, so the pieces wait here until all owners are checked.
+  pieces_.clear();
   std::erase_if(icicles_, [&](Icicle& ice) {
     const OwnerLookup owner = find_owner(scene, ice.owner);
     if (owner.found && same_rect(owner.rect, ice.owner_rect)) return false;
     const bool same_size = owner.found && std::fabs(owner.rect.w - ice.owner_rect.w) <= SAME_RECT_TOLERANCE &&
                            std::fabs(owner.rect.h - ice.owner_rect.h) <= SAME_RECT_TOLERANCE;
     if (!same_size) {
-      shards.add_piece(piece_at(ice, ice.owner_rect, 0.0f, 0.0f, LAYER_FREE), state);
+      pieces_.push_back(piece_at(ice, ice.owner_rect, 0.0f, 0.0f, LAYER_FREE));
       return true;
     }
     const float step_time = std::max(dt, 0.001f);
@@ -56,9 +60,10 @@ void Icicles::follow_owners(float dt, const Scene& scene, WinterState& state, Ic
     const float speed = std::sqrt(vx * vx + vy * vy);
     const float chance = std::clamp((speed - BREAK_MIN_SPEED * s) / (BREAK_SPEED_RANGE * s), 0.0f, BREAK_MAX_CHANCE);
     if (!(state.next() < chance)) return false;
-    shards.add_piece(piece_at(ice, owner.rect, 0.4f * vx, 0.4f * vy, owner.layer), state);
+    pieces_.push_back(piece_at(ice, owner.rect, 0.4f * vx, 0.4f * vy, owner.layer));
     return true;
   });
+  for (const FallingPiece& piece : pieces_) shards.add_piece(piece, state);
 }
 
 void Icicles::spawn(float dt, const Scene& scene, WinterState& state) {

@@ -58,6 +58,7 @@ private:
   void move_drops(float dt, const Scene& scene);
 
   std::vector<Icicle> icicles_;
+  std::vector<FallingPiece> pieces_;  // broken off this step, not yet shards
   std::vector<Drop> drops_;
 };
 
