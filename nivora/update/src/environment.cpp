@@ -21,8 +21,12 @@ std::optional<std::string> environment_text(const char* name) {
     return std::string();
   }
   std::wstring value(needed, L'\0');
+  SetLastError(ERROR_SUCCESS);
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-  if (length == 0 || length >= needed) return std::nullopt;
+  if (length >= needed) return std::nullopt;
+  // A set but empty variable asks for one character (its terminator) above and
+  // then reads as 0 characters with no error; it is set, not absent.
+  if (length == 0) return GetLastError() == ERROR_SUCCESS ? std::optional<std::string>(std::string()) : std::nullopt;
   value.resize(length);
   const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value.data(), static_cast<int>(length),
                                         nullptr, 0, nullptr, nullptr);

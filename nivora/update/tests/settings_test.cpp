@@ -44,9 +44,10 @@ TEST(UpdateSettings, BaseAddressComesFromTheEnvironmentOnEveryCall) {
     const ScopedEnvironment url("NIVORA_UPDATE_URL", " http://127.0.0.1:8080/mirror///");
     EXPECT_EQ(update_base_url(), "http://127.0.0.1:8080/mirror");
   }
-  {
-    const ScopedEnvironment url("NIVORA_UPDATE_URL", "/");
-    EXPECT_EQ(update_base_url(), std::nullopt);
+  // Set but empty, or only a slash: updates are off, with no fall-back to the built-in address.
+  for (const char* off : {"/", ""}) {
+    const ScopedEnvironment url("NIVORA_UPDATE_URL", off);
+    EXPECT_EQ(update_base_url(), std::nullopt) << '"' << off << '"';
   }
   const ScopedEnvironment url("NIVORA_UPDATE_URL", std::nullopt);
   ASSERT_TRUE(update_base_url());

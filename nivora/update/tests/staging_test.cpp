@@ -48,6 +48,20 @@ TEST_F(ReadyRecord, ReadBackWithAttemptedFalseWhenAbsent) {
   EXPECT_TRUE(read_ready(temp.path())->attempted);
 }
 
+TEST(ReadyRecordFolder, RoundTripsUnderANonAsciiDataFolder) {
+  // User names such as "José" end up in the local data folder's path.
+  const TemporaryFolder temp;
+  const fs::path staging = temp.path() / utf8_to_path("Jos\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac") / "updates";
+  const fs::path staged = staging / "0.2.0" / "Nivora App.exe";
+  fs::create_directories(staged.parent_path());
+  testing::write_text(staged, "exe");
+
+  ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, false}), std::nullopt);
+  const auto record = read_ready(staging);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->path, staged);
+}
+
 TEST_F(ReadyRecord, UnusableRecordsReadAsNone) {
   const std::string path = staged_json();
   for (const std::string& json : std::vector<std::string>{
