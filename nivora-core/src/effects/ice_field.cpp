@@ -65,7 +65,8 @@ void IceField::reset(const Scene& scene, const WinterState& state) {
 
   bytes_.assign(ice_.size(), 0);
   row_active_.assign(ice_.rows(), 1);
-  last_growth_rate_ = -1.0f;
+  last_growth_speed_ = -1.0f;
+  last_growth_elapsed_ = -1.0f;
 
   rebuild_edges(state);
   rebuild_targets(scene, state);
@@ -181,12 +182,13 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
 }
 
 void IceField::grow(float elapsed, float intensity) {
-  const float rate = (intensity + 0.5f) * 0.22f * elapsed;
+  const float speed = intensity + 0.5f;
   const float melt = 0.3f * elapsed;
-  if (rate != last_growth_rate_) {
+  if (speed != last_growth_speed_ || elapsed != last_growth_elapsed_) {
     // A new rate may move cells that rounding kept still before.
     std::fill(row_active_.begin(), row_active_.end(), std::uint8_t{1});
-    last_growth_rate_ = rate;
+    last_growth_speed_ = speed;
+    last_growth_elapsed_ = elapsed;
   }
   const std::uint32_t rows = ice_.rows();
   bool above_changed = false;
@@ -194,13 +196,13 @@ void IceField::grow(float elapsed, float intensity) {
     // The row below still holds its flag from the previous pass, which this row did not see yet.
     const bool below_changed = row + 1 < rows && row_active_[row + 1] != 0;
     if (row_active_[row] == 0 && !above_changed && !below_changed) continue;
-    const bool changed = grow_row(row, elapsed, rate, melt);
+    const bool changed = grow_row(row, elapsed, speed, melt);
     row_active_[row] = changed ? 1 : 0;
     above_changed = changed;
   }
 }
 
-bool IceField::grow_row(std::uint32_t row, float elapsed, float rate, float melt) {
+bool IceField::grow_row(std::uint32_t row, float elapsed, float speed, float melt) {
   const std::uint32_t cols = ice_.cols();
   const std::uint32_t rows = ice_.rows();
   const std::size_t base = static_cast<std::size_t>(row) * cols;
@@ -226,7 +228,7 @@ bool IceField::grow_row(std::uint32_t row, float elapsed, float rate, float melt
         if (row + 1 < rows) neighbour = std::max(neighbour, ice_[i + cols]);
         seeded = neighbour > 0.45f;
       }
-      if (seeded) grown = std::min(target, ice + (target + 0.4f) * rate);
+      if (seeded) grown = std::min(target, ice + (target + 0.4f) * speed * 0.22f * elapsed);
     } else if (target < ice) {
       grown = std::max(target, ice - melt);
     }

@@ -53,6 +53,10 @@ float corner_drop(const Rect& owner, float rho, float x) {
 
 }  // namespace
 
+float corner_drop_at(const Rect& owner, float corner_radius, float x) {
+  return corner_drop(owner, std::max(0.0f, std::min({corner_radius, owner.w * 0.5f, owner.h * 0.5f})), x);
+}
+
 float SnowCap::height_at(float x, float spacing) const {
   if (heights.empty()) return 0.0f;
   const float t = (x - rect.x) / spacing;
@@ -120,7 +124,7 @@ void SnowCaps::synchronise(const Scene& scene, float dt, WinterState& state, Sno
 
 void SnowCaps::cover(const Scene& scene, float dt, const WinterState& state) {
   const float s = state.scale;
-  const float limit_scale = state.max_cap_height() * 0.2f;
+  const float max_height = state.max_cap_height();
   for (const EdgeSpan& ledge : scene.ledges) {
     const OwnerLookup owner = find_owner(scene, ledge.id);
     if (!owner.found) continue;
@@ -130,7 +134,7 @@ void SnowCaps::cover(const Scene& scene, float dt, const WinterState& state) {
     const float row = static_cast<float>(ledge.id % 997u) * 0.37f;
     for_columns_within(cap, ledge.x0, ledge.x1, state.spacing, [&](std::size_t k, float x) {
       const float n = noise2(x / (40.0f * s), row, state.noise_seed, 2);
-      const float limit = (1.2f * n * n + 0.15f) * limit_scale;
+      const float limit = (1.2f * n * n + 0.15f) * max_height * 0.2f;
       float& h = cap.heights[k];
       if (h < limit) h = std::min(limit, h + (n + 0.5f) * 3.0f * s * dt);
     });

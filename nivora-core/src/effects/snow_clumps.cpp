@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nivora/core/geom.h"
 
 namespace nivora {
 namespace {
@@ -53,7 +52,7 @@ void SnowClumps::shed(SnowCap& cap, Vec2 displacement, float dt, float layer, Wi
     cap.heights[k] = h - shed_height;
     if (full()) continue;
     const float x = cap.column_x(k, state.spacing);
-    const float corner_drop = surface_y(cap.rect, state.corner_radius, x) - cap.rect.y;
+    const float corner_drop = corner_drop_at(cap.rect, state.corner_radius, x);
     Clump c;
     c.x = x;
     c.y = cap.rect.y + corner_drop - (h - shed_height) - 0.5f * shed_height;

@@ -57,7 +57,6 @@ void SnowFlakes::move_and_land(float dt, const Scene& scene, const SnowGround& g
   const float follow = 1.0f - std::exp(-3.0f * dt);
   const float reach = CURSOR_REACH * s;
   const float max_height = state.max_cap_height();
-  const float deposit_scale = 0.25f * state.settings.snow_speed;
   std::erase_if(flakes_, [&](Flake& f) {
     float want_x = 6.0f * s + 14.0f * s * std::sin(0.7f * state.clock + f.phase);
     float want_y = (9.0f * f.size / s + 22.0f) * s;
@@ -81,7 +80,8 @@ void SnowFlakes::move_and_land(float dt, const Scene& scene, const SnowGround& g
       if (landing.landed) {
         if (landing.deposit) {
           const float limit = landing.floor ? FLOOR_SNOW_FACTOR * max_height : max_height;
-          SnowCaps::deposit(caps.all()[landing.cap], f.x, deposit_scale * f.size, limit, state.spacing);
+          SnowCaps::deposit(caps.all()[landing.cap], f.x, 0.25f * f.size * state.settings.snow_speed, limit,
+                            state.spacing);
         }
         return true;
       }

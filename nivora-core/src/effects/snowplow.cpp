@@ -19,6 +19,8 @@ constexpr float SPRAY_CHANCE = 0.6f;
 constexpr float CLUMP_LIFE = 4.0f;
 constexpr float SMOKE_RATE = 5.0f;
 constexpr float SMOKE_LIFE = 1.6f;
+// The exhaust sits 0.55 × HALF_LENGTH behind the centre.
+constexpr float EXHAUST_OFFSET = 19.8f;
 
 }  // namespace
 
@@ -107,7 +109,7 @@ void Snowplow::drive(float dt, const Scene& scene, SnowCaps& caps, SnowClumps& c
     smoke_accumulator_ -= 1.0f;
     if (smoke_.size() >= MAX_SMOKE_PUFFS) continue;
     SmokePuff puff;
-    puff.x = next_x - 0.55f * HALF_LENGTH * s * direction_;
+    puff.x = next_x - EXHAUST_OFFSET * s * direction_;
     puff.y = scene.height - 40.0f * s;
     puff.vx = -(5.0f + 20.0f * state.next()) * s * direction_;
     puff.vy = -(25.0f + 20.0f * state.next()) * s;

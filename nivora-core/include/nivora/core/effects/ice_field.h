@@ -55,7 +55,8 @@ private:
   void touch_rows(std::uint32_t r0, std::uint32_t r1);
   void refresh_bytes(std::uint32_t row);
   // Grows one row; returns whether anything in it changed (including running hold times).
-  bool grow_row(std::uint32_t row, float elapsed, float rate, float melt);
+  // `speed` is intensity + 0.5.
+  bool grow_row(std::uint32_t row, float elapsed, float speed, float melt);
 
   ValueGrid ice_;
   ValueGrid target_;
@@ -69,7 +70,8 @@ private:
   // Rows that changed in the last growth pass or since. A quiet row whose
   // neighbours are quiet too cannot change, so growth skips it.
   std::vector<std::uint8_t> row_active_;
-  float last_growth_rate_ = -1.0f;
+  float last_growth_speed_ = -1.0f;
+  float last_growth_elapsed_ = -1.0f;
   float width_ = 0.0f;
   float height_ = 0.0f;
 };

@@ -14,6 +14,9 @@ namespace nivora {
 
 class SnowClumps;
 
+// How far the owner's rounded top falls below its top edge at x (0 on the straight part).
+float corner_drop_at(const Rect& owner, float corner_radius, float x);
+
 struct SnowCap {
   std::uint64_t owner = 0;
   Rect rect;                   // the owner's rectangle when last seen
