@@ -20,7 +20,9 @@ vec3 curtain(vec2 uv, float aspect, float i, float t, float ripple) {
   float rays = 0.3 + 0.7 * mixed * mixed;
   float breathe = 0.75 + 0.25 * sin(t * 0.3 + fx * 0.7 + i * 2.1);
   vec3 colour = mix(vec3(0.22, 1.0, 0.58), vec3(0.15, 0.8, 0.95), 0.45 * i);
-  colour = mix(colour, vec3(0.80, 0.40, 1.0), 0.8 * smoothstep(-0.02, -0.16, d));
+  // Falling towards the top: GLSL leaves smoothstep with edge0 > edge1 undefined,
+  // so the rising form is mirrored instead.
+  colour = mix(colour, vec3(0.80, 0.40, 1.0), 0.8 * (1.0 - smoothstep(-0.16, -0.02, d)));
   return colour * v * rays * breathe;
 }
 

@@ -118,7 +118,8 @@ vec4 icicle_shape(vec2 uv, float seed, float e, vec3 tint) {
   float wobble = 0.06 * sin(9.0 * uv.y + seed);
   float width = t * (0.9 + wobble) + 0.04;
   float opacity = 1.0 - smoothstep(width - 1.5 * e, width, abs(uv.x));
-  float shine = 0.45 * smoothstep(0.15, 0.0, abs(uv.x + 0.35 * width));
+  // Mirrored rising smoothstep: GLSL leaves edge0 > edge1 undefined.
+  float shine = 0.45 * (1.0 - smoothstep(0.0, 0.15, abs(uv.x + 0.35 * width)));
   return vec4(tint * (0.82 + 0.18 * t) + shine, opacity * (0.7 + 0.3 * t));
 }
 
