@@ -11,13 +11,25 @@ namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::update";
 
-// A folder's name as UTF-8; a name that is not valid Unicode matches no version.
-std::string folder_name(const std::filesystem::path& folder) {
-  try {
-    return path_to_utf8(folder.filename());
-  } catch (const std::exception&) {
-    return {};
+// A path as UTF-8 for comparing and logging. Windows names may hold unpaired
+// surrogates, which the strict conversion refuses with an exception; they become
+// the replacement character instead.
+std::string lossy_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::wstring repaired = path.native();
+  const auto is_high = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+  const auto is_low = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  for (std::size_t i = 0; i < repaired.size(); ++i) {
+    if (is_high(repaired[i]) && i + 1 < repaired.size() && is_low(repaired[i + 1])) {
+      ++i;
+    } else if (is_high(repaired[i]) || is_low(repaired[i])) {
+      repaired[i] = L'\xFFFD';
+    }
   }
+  return path_to_utf8(std::filesystem::path(std::move(repaired)));
+#else
+  return path_to_utf8(path);
+#endif
 }
 
 }  // namespace
@@ -39,7 +51,7 @@ void clean_staging(const UpdateContext& context) {
        entry.increment(error)) {
     std::error_code type_error;
     if (entry->symlink_status(type_error).type() != std::filesystem::file_type::directory) continue;
-    if (record && record->version == folder_name(entry->path())) continue;
+    if (record && record->version == lossy_text(entry->path().filename())) continue;
     doomed.push_back(entry->path());
   }
   for (const auto& folder : doomed) {
@@ -76,7 +88,7 @@ std::optional<std::string> install_update(const UpdateContext& context, const Re
   if (auto error = write_ready(context.staging, Ready{record.version, record.path, true})) return error;
   if (!context.executable) return std::string("não sei onde o app está instalado");
   const std::filesystem::path& executable = *context.executable;
-  log::info(LOG_TARGET, "atualizações: a instalar {} em {}", record.version, path_to_utf8(executable));
+  log::info(LOG_TARGET, "atualizações: a instalar {} em {}", record.version, lossy_text(executable));
 
   const std::filesystem::path previous = previous_executable_path(executable);
   delete_file(previous);

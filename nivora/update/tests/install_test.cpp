@@ -177,6 +177,20 @@ TEST_F(Install, FailuresAtStartAreLoggedAndStartGoesOn) {
   EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
 }
 
+#ifdef _WIN32
+TEST_F(Install, ExecutablePathThatIsNotUnicodeIsLoggedAndReportedNotThrown) {
+  stage(false);
+  context.executable = executable.parent_path() / std::wstring(L"Nivora \xD800.exe");
+  log::Capture capture;
+
+  const auto error = install_update(context, *read_ready(staging));
+
+  EXPECT_TRUE(error.has_value());  // nothing there to move
+  EXPECT_TRUE(capture.contains("Nivora \xEF\xBF\xBD.exe"));
+  EXPECT_EQ(testing::read_text(executable), "old version");
+}
+#endif
+
 TEST_F(Install, UnknownExecutableFailsAfterMarkingTheAttempt) {
   stage(false);
   context.executable.reset();
