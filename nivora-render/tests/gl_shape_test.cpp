@@ -83,25 +83,55 @@ TEST_F(GlShapes, TintedShapesArePremultipliedByTheirOpacity) {
   EXPECT_NEAR(centre.a, 204, 1);
 }
 
-TEST_F(GlShapes, PlowsFacingOppositeWaysAreMirrorImages) {
-  FrameOutput frame = blank_frame();
-  frame.instances.push_back(make_instance(shape::PLOW, {128.0f, 128.0f}, 30.0f, 2.0f, 1.0f));
-  const Image right = draw(frame);
-  frame.instances[0].seed = -1.0f;
-  const Image left = draw(frame);
-  frame.instances[0].seed = 0.0f;
-  EXPECT_LE(draw(frame).max_difference(right), 1) << "direction 0 faces right";
-  int worst = 0;
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      const Pixel a = right.at(x, y);
-      const Pixel b = left.at(255 - x, y);
-      worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
-                        std::abs(a.a - b.a)});
+TEST_F(GlShapes, ShapesFacingOppositeWaysAreMirrorImages) {
+  const ShapeCase cases[] = {
+      {"plow", make_instance(shape::PLOW, {128.0f, 128.0f}, 30.0f, 2.0f, 1.0f)},
+      {"penguin", make_instance(shape::PENGUIN, {128.0f, 128.0f}, 40.0f, 0.5f, 1.0f)},
+  };
+  for (const ShapeCase& c : cases) {
+    FrameOutput frame = blank_frame();
+    frame.instances.push_back(c.instance);
+    const Image right = draw(frame);
+    frame.instances[0].seed = -1.0f;
+    const Image left = draw(frame);
+    frame.instances[0].seed = 0.0f;
+    EXPECT_LE(draw(frame).max_difference(right), 1) << c.name << ": direction 0 faces right";
+    int worst = 0;
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const Pixel a = right.at(x, y);
+        const Pixel b = left.at(255 - x, y);
+        worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                          std::abs(a.a - b.a)});
+      }
     }
+    EXPECT_LE(worst, 1) << c.name;
+    EXPECT_GT(right.max_difference(left), 8) << c.name;
   }
-  EXPECT_LE(worst, 1);
-  EXPECT_GT(right.max_difference(left), 8);
+}
+
+// The shape frame's y points up: an icicle's base (uv.y = 1) is the top of its quad,
+// and the snow segment's edge fractions count down from the quad's top.
+TEST_F(GlShapes, ShapeFrameYPointsUpTheScreen) {
+  FrameOutput frame = blank_frame();
+  // Quad rows 88..168, half width 12.
+  frame.instances.push_back(make_instance(shape::ICICLE, {128.0f, 128.0f}, 40.0f, 0.3f, 0.0f,
+                                          {0.8f, 0.9f, 1.0f, 1.0f}));
+  Image image = draw(frame);
+  const auto covered = [&](int y) {
+    int n = 0;
+    for (int x = 100; x < 156; ++x) n += image.at(x, y).a > 0 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(covered(92), 3 * covered(160)) << "wide at the base, thin at the tip";
+
+  // Quad rows 108..148: top edge 10 % and base 50 % down give snow on rows 112..128.
+  frame.instances = {make_instance(shape::SNOW_SEGMENT, {128.0f, 128.0f}, 20.0f, 3.0f, 0.5f,
+                                   {0.1f, 0.1f, 0.5f, 1.0f})};
+  image = draw(frame);
+  EXPECT_EQ(image.at(128, 109).a, 0);
+  EXPECT_EQ(image.at(128, 120).a, 255);
+  EXPECT_EQ(image.at(128, 136).a, 0);
 }
 
 TEST_F(GlShapes, SnowSegmentWithTopNotAboveItsBaseDrawsNothing) {
