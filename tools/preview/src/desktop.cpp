@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nivora/core/cursor.h"
 #include "nivora/core/geom.h"
 
 namespace nivora::preview {
@@ -91,13 +92,8 @@ Vec2 ScriptedDesktop::cursor_at(double t) const {
 void ScriptedDesktop::update(Scene& scene, double t) const {
   update_scene(scene, windows_at(t), true, dock());
   scene.corner_radius = corner_radius();
-  scene.previous_cursor_present = scene.cursor_present;
-  scene.previous_cursor = scene.cursor;
-  const Vec2 now = cursor_at(t);
-  const Vec2 before = cursor_at(t - 1.0 / 30.0);
-  scene.cursor_present = true;
-  scene.cursor = now;
-  scene.cursor_velocity = {(now.x - before.x) * 30.0f, (now.y - before.y) * 30.0f};
+  // The preview runs one frame per step; the cursor is fed as the frame tick does.
+  update_scene_cursor(scene, cursor_at(t), 1.0f / 30.0f);
 }
 
 Picture ScriptedDesktop::paint(double t) const {

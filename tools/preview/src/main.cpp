@@ -61,9 +61,10 @@ int run(const preview::Options& o) {
   for (int k = 1; k <= frames; ++k) {
     desktop.update(scene, scene.time);
     advance_frame(*effect, scene, frame, clock, STEP_SECONDS);
+    // Every frame is drawn from its own output, so frames nobody keeps need no GPU work.
+    if (k % static_cast<int>(o.every) != 0) continue;
     render::render_layer(renderer, *gpu.device, *gpu.queue, o.scale, static_cast<float>(scene.time),
                          frame, render::FrameSize{o.width, o.height});
-    if (k % static_cast<int>(o.every) != 0) continue;
 
     const std::vector<std::uint8_t> layer = surface->read_pixels();
     const preview::Picture seen = preview::composite(desktop.paint(scene.time), layer);
