@@ -22,15 +22,8 @@ struct Icicle {
   float seed = 0.0f;  // wobble phase
 };
 
-struct Drop {
-  float x = 0.0f;
-  float y = 0.0f;
-  float vx = 0.0f;
-  float vy = 0.0f;
-  float size = 0.0f;
-  float life = 0.0f;
-  float max_life = 0.0f;
-};
+// A melt-water drop falling from an icicle.
+using Drop = FadingParticle;
 
 class Icicles {
 public:

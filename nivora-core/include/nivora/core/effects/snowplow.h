@@ -13,15 +13,8 @@
 
 namespace nivora {
 
-struct SmokePuff {
-  float x = 0.0f;
-  float y = 0.0f;
-  float vx = 0.0f;
-  float vy = 0.0f;
-  float size = 0.0f;
-  float life = 0.0f;
-  float max_life = 0.0f;
-};
+// A puff of the plow's exhaust.
+using SmokePuff = FadingParticle;
 
 class Snowplow {
 public:

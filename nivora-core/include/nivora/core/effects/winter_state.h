@@ -40,6 +40,17 @@ struct WinterState {
 
 inline constexpr float FLOOR_SNOW_FACTOR = 1.8f;
 
+// A small particle that moves and fades out over its life (drops, smoke).
+struct FadingParticle {
+  float x = 0.0f;
+  float y = 0.0f;
+  float vx = 0.0f;
+  float vy = 0.0f;
+  float size = 0.0f;
+  float life = 0.0f;
+  float max_life = 0.0f;
+};
+
 // Where a surface owner (window, dock or floor) is now, and how deep it sits.
 struct OwnerLookup {
   bool found = false;
