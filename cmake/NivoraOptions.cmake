@@ -32,3 +32,10 @@ if(WIN32)
   # One self-contained executable: no libstdc++/winpthread DLLs beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# Reuse compiled objects across build folders and checkouts when ccache is there.
+find_program(NIVORA_CCACHE ccache)
+if(NIVORA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${NIVORA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${NIVORA_CCACHE})
+endif()

@@ -2,10 +2,15 @@
 # GLSL 450 to SPIR-V for both stages, then translated to GLSL 330 (OpenGL) and
 # HLSL shader model 5.0 (Direct3D 11). Any compiler error fails the build.
 #
-# Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR.
+# Programs may #include files relative to the shader folder (the shape families).
+#
+# Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR, INCLUDE_DIR.
 file(READ ${PRELUDE} prelude_text)
 file(READ ${PROGRAM} program_text)
 set(combined ${OUT_DIR}/${NAME}.glsl)
+# The include directive is glslang's extension; it goes right after #version.
+string(REPLACE "#version 450\n" "#version 450\n#extension GL_GOOGLE_include_directive : require\n"
+       prelude_text "${prelude_text}")
 file(WRITE ${combined} "${prelude_text}\n${program_text}")
 
 function(run_checked)
@@ -26,7 +31,7 @@ foreach(stage vert frag)
     set(gl_extra)
   endif()
   set(spv ${OUT_DIR}/${NAME}.${stage}.spv)
-  run_checked(${GLSLANG} -V -S ${stage} ${define} -o ${spv} ${combined})
+  run_checked(${GLSLANG} -V -S ${stage} ${define} -I${INCLUDE_DIR} -o ${spv} ${combined})
   run_checked(${SPIRV_CROSS} ${spv} --version 330 --no-es --no-420pack-extension ${gl_extra}
               --output ${OUT_DIR}/${NAME}.${stage}.gl330.glsl)
   run_checked(${SPIRV_CROSS} ${spv} --hlsl --shader-model 50

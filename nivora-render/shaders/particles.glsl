@@ -194,6 +194,29 @@ vec4 penguin_shape(vec2 uv, float direction, float anim_time, float aa) {
   return acc;
 }
 
+// What a shape family sees of the instance being drawn.
+struct ShapeInput {
+  vec2 uv;          // shape frame: -1..1, y up
+  vec4 color;       // the instance colour (a tint or per-shape data)
+  float seed;
+  float aux;        // the instance aux field (aspect_raw)
+  float size_px;    // half height of the quad in pixels
+  float aa;         // 1.5 pixels in shape units
+  vec2 frag_px;     // fragment position in frame pixels
+};
+
+// Each family answers for its own shape ids: true with the shape's straight colour
+// and opacity (already multiplied by color.rgb where the shape is tinted that way).
+#include "shapes/meadow.glsl"
+#include "shapes/beach.glsl"
+#include "shapes/woodland.glsl"
+
+bool family_shape(uint shape, ShapeInput s, out vec4 shaped) {
+  if (meadow_shape(shape, s, shaped)) return true;
+  if (beach_shape(shape, s, shaped)) return true;
+  return woodland_shape(shape, s, shaped);
+}
+
 void main() {
   vec2 px = gl_FragCoord.xy;
   float vis = visibility(px, v_layer);
@@ -215,8 +238,14 @@ void main() {
       if (shaped.a <= 0.0) discard;
       break;
     case SHAPE_PENGUIN: shaped = penguin_shape(v_uv, v_seed, v_aspect_raw, aa); break;
-    // The meadow, beach and woodland shapes are drawn as droplets until they exist.
-    default: shaped = droplet_shape(v_uv); times_rgb = true; break;
+    default: {
+      ShapeInput s = ShapeInput(v_uv, v_color, v_seed, v_aspect_raw, v_size_px, aa, px);
+      if (!family_shape(v_shape, s, shaped)) {
+        shaped = droplet_shape(v_uv);
+        times_rgb = true;
+      }
+      break;
+    }
   }
   if (times_rgb) shaped.rgb *= v_color.rgb;
   out_color = premul(shaped.rgb, shaped.a * v_color.a * vis);

@@ -78,6 +78,10 @@ public:
     return std::shared_ptr<gpu::Adapter>(std::make_shared<Adapter>(std::move(owner)));
   }
 
+  Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource&) override {
+    return Error{"o contexto EGL sem superfície não apresenta em janelas"};
+  }
+
 private:
   std::shared_ptr<Display> display_;
 };

@@ -213,6 +213,13 @@ Result<std::shared_ptr<gpu::Adapter>> Instance::request_adapter(const gpu::Adapt
   return std::shared_ptr<gpu::Adapter>(adapter);
 }
 
+Result<std::shared_ptr<gpu::Surface>> Instance::create_surface(const gpu::SurfaceSource& source) {
+  record(*journal_, "create_surface {}",
+         source.kind == gpu::SurfaceSource::Kind::win32 ? "win32" : "x11");
+  if (!refuse_surface.empty()) return Error{refuse_surface};
+  return std::shared_ptr<gpu::Surface>(std::make_shared<Surface>(journal_));
+}
+
 gpu::SurfaceCapabilities Surface::capabilities(const gpu::Adapter&) const { return offered; }
 
 void Surface::configure(gpu::Device&, const gpu::SurfaceConfig& c) {

@@ -292,10 +292,23 @@ struct AdapterOptions {
   Surface* compatible_surface = nullptr;
 };
 
+// The native window a surface presents to. Only the fields of the window system in
+// use are set; a backend refuses a kind of window it cannot present to.
+struct SurfaceSource {
+  enum class Kind : std::uint8_t { win32, x11 };
+  Kind kind = Kind::win32;
+  void* hwnd = nullptr;          // win32: the window handle
+  void* x11_display = nullptr;   // x11: the Display*
+  std::uint64_t x11_window = 0;  // x11: the Window
+};
+
 class Instance {
 public:
   virtual ~Instance() = default;
   virtual Result<std::shared_ptr<Adapter>> request_adapter(const AdapterOptions& options) = 0;
+  // A presentation surface for a native window; an error text when this backend
+  // cannot present to that kind of window.
+  virtual Result<std::shared_ptr<Surface>> create_surface(const SurfaceSource& source) = 0;
 };
 
 struct SurfaceCapabilities {

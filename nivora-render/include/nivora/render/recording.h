@@ -94,7 +94,9 @@ class Instance final : public gpu::Instance {
 public:
   explicit Instance(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
   Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions& options) override;
-  std::string refuse_adapter;  // non-empty: no adapter, with this text
+  Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource& source) override;
+  std::string refuse_adapter;
+  std::string refuse_surface;  // non-empty: surface creation fails with this text  // non-empty: no adapter, with this text
   std::string refuse_device;
 
 private:
