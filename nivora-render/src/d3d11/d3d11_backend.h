@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,23 +15,13 @@
 
 namespace nivora::render::d3d11 {
 
-// Puts a read-back frame on a layered window (UpdateLayeredWindow).
-class WindowPresenter {
-public:
-  virtual ~WindowPresenter() = default;
-  // BGRA8 premultiplied rows from the top of the frame, `stride` bytes apart.
-  virtual Status present(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
-                         std::uint32_t stride) = 0;
-};
-using WindowPresenterFactory = std::function<Result<std::unique_ptr<WindowPresenter>>(HWND)>;
-
 class CompositionLibrary;
 
-// How surfaces for windows present: a DirectComposition swap chain when
-// `composition` is set, otherwise read back and handed to a presenter.
+// How surfaces for windows present: a DirectComposition swap chain when the
+// library is set, otherwise the frame is read back and shown with
+// UpdateLayeredWindow.
 struct Presentation {
   std::shared_ptr<CompositionLibrary> composition;
-  WindowPresenterFactory presenter;
 };
 
 // An instance whose adapters create devices on the default adapter, hardware

@@ -62,6 +62,13 @@ public:
     if (desc.required_limits.max_texture_dimension_2d > limits().max_texture_dimension_2d) {
       return Error{"limite de textura acima do que o adaptador oferece"};
     }
+    // After a loss the adapter makes a new device of the same kind; while the
+    // old one works every request shares it.
+    if (core_->check_lost()) {
+      auto fresh = create_core(core_->driver_type, core_->compiler);
+      if (!fresh.ok()) return Error{fresh.error()};
+      core_ = fresh.value();
+    }
     return gpu::DeviceAndQueue{std::make_shared<Device>(core_), std::make_shared<Queue>(core_)};
   }
 
@@ -94,10 +101,10 @@ public:
     if (presentation_.composition) {
       return std::shared_ptr<gpu::Surface>(create_composition_surface(window, presentation_.composition));
     }
-    if (!presentation_.presenter) return Error{"nenhuma forma de apresentação configurada"};
-    auto presenter = presentation_.presenter(window);
-    if (!presenter.ok()) return Error{presenter.error()};
-    return std::shared_ptr<gpu::Surface>(create_readback_surface(std::move(presenter.value())));
+    if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) {
+      return Error{"a janela não é WS_EX_LAYERED; UpdateLayeredWindow não a atualiza"};
+    }
+    return std::shared_ptr<gpu::Surface>(create_readback_surface(window));
   }
 
 private:

@@ -4,6 +4,7 @@
 #include "d3d11/d3d11_objects.h"
 #include "d3d11/surfaces.h"
 #include "nivora/log.h"
+#include "win32/layered_presenter.h"
 
 namespace nivora::render::d3d11 {
 namespace {
@@ -16,8 +17,7 @@ bool is_removal(HRESULT result) {
 
 class ReadbackSurface final : public OffscreenSurface {
 public:
-  explicit ReadbackSurface(std::unique_ptr<WindowPresenter> presenter)
-      : presenter_(std::move(presenter)) {}
+  explicit ReadbackSurface(HWND window) : window_(window) {}
 
   gpu::SurfaceCapabilities capabilities(const gpu::Adapter&) const override {
     // The layered window takes premultiplied BGRA, so the frame is drawn as such.
@@ -27,6 +27,7 @@ public:
   Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
     target_.reset();
     staging_.Reset();
+    presenter_.reset();
     core_ = static_cast<Device&>(device).core();
     if (const auto& lost = core_->check_lost()) return Error{*lost};
     gpu::TextureDesc desc;
@@ -50,8 +51,14 @@ public:
     const HRESULT result = core_->device->CreateTexture2D(&staging, nullptr, staging_.GetAddressOf());
     if (FAILED(result)) return Error{log::format("textura de leitura falhou ({})", hresult_text(result))};
 
+    if (window_ != nullptr) {
+      auto presenter = win32::LayeredPresenter::create(window_, config.width, config.height);
+      if (!presenter.ok()) return Error{presenter.error()};
+      presenter_ = std::move(presenter.value());
+    } else {
+      pixels_.assign(std::size_t{config.width} * config.height * BYTES_PER_PIXEL, 0);
+    }
     target_ = std::static_pointer_cast<Texture>(target.value());
-    if (!presenter_) pixels_.assign(std::size_t{config.width} * config.height * BYTES_PER_PIXEL, 0);
     return Done{};
   }
 
@@ -78,16 +85,15 @@ public:
     const auto* rows = static_cast<const std::uint8_t*>(mapped.pData);
     const std::uint32_t width = target_->width();
     const std::uint32_t height = target_->height();
-    Status shown = Done{};
-    if (presenter_) {
-      shown = presenter_->present(rows, width, height, mapped.RowPitch);
-    } else {
-      const std::size_t row_bytes = std::size_t{width} * BYTES_PER_PIXEL;
-      for (std::uint32_t y = 0; y < height; ++y) {
-        std::memcpy(pixels_.data() + y * row_bytes, rows + std::size_t{y} * mapped.RowPitch, row_bytes);
-      }
+    // The mapped rows may be padded; the frame's rows are packed.
+    auto* frame = presenter_ ? reinterpret_cast<std::uint8_t*>(presenter_->pixels().data())
+                             : pixels_.data();
+    const std::size_t row_bytes = std::size_t{width} * BYTES_PER_PIXEL;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(frame + y * row_bytes, rows + std::size_t{y} * mapped.RowPitch, row_bytes);
     }
     context.Unmap(staging_.Get(), 0);
+    const Status shown = presenter_ ? presenter_->present() : Status{Done{}};
     if (!shown.ok() && !presenter_failed_) {
       // Logged once: a window that refuses one frame refuses the next ones too.
       presenter_failed_ = true;
@@ -101,7 +107,8 @@ public:
   std::uint32_t height() const override { return target_ ? target_->height() : 0; }
 
 private:
-  std::unique_ptr<WindowPresenter> presenter_;
+  HWND window_;
+  std::unique_ptr<win32::LayeredPresenter> presenter_;
   std::shared_ptr<DeviceCore> core_;
   std::shared_ptr<Texture> target_;
   ComPtr<ID3D11Texture2D> staging_;
@@ -111,8 +118,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<OffscreenSurface> create_readback_surface(std::unique_ptr<WindowPresenter> presenter) {
-  return std::make_shared<ReadbackSurface>(std::move(presenter));
+std::shared_ptr<OffscreenSurface> create_readback_surface(HWND window) {
+  return std::make_shared<ReadbackSurface>(window);
 }
 
 std::shared_ptr<OffscreenSurface> create_offscreen_surface() { return create_readback_surface(nullptr); }
