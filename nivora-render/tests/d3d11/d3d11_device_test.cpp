@@ -76,11 +76,11 @@ TEST_F(D3d11Target, LostDeviceIsReportedAndANewDeviceDrawsAgain) {
   config.height = HEIGHT;
   EXPECT_FALSE(surface_->configure(device(), config).ok());
 
-  // What the renderer does on loss: a new adapter and device, every object again.
-  auto fresh_adapter = backend().instance->request_adapter({});
-  ASSERT_TRUE(fresh_adapter.ok()) << fresh_adapter.error();
-  auto fresh = fresh_adapter.value()->request_device({"nivora", {}});
+  // What the renderer does on loss: the same adapter asked again for a device
+  // gives a new one, and every object is made again.
+  auto fresh = adapter.value()->request_device({"nivora", {}});
   ASSERT_TRUE(fresh.ok()) << fresh.error();
+  EXPECT_NE(fresh.value().device, device_);
   device_ = fresh.value().device;
   queue_ = fresh.value().queue;
   build(*device_);
