@@ -91,5 +91,39 @@ TEST(D3d11Renderer, SteadyFramesAllocateNothing) {
   EXPECT_FALSE(context.device_lost);
 }
 
+TEST(D3d11Renderer, LostDeviceIsReplacedOnceAndTheLayerFollows) {
+  ASSERT_TRUE(backend().instance) << backend().error;
+  // A context of its own, so the shared device stays usable for other tests.
+  auto adapter = backend().instance->request_adapter({});
+  ASSERT_TRUE(adapter.ok()) << adapter.error();
+  auto device = adapter.value()->request_device({"nivora", {}});
+  ASSERT_TRUE(device.ok()) << device.error();
+  GpuContext context{backend().instance, adapter.value(), device.value().device, device.value().queue};
+  auto surface = create_offscreen_surface();
+  auto renderer = create_layer_renderer(*context.adapter, *context.device, surface, 64, 32);
+  ASSERT_TRUE(renderer.ok()) << renderer.error();
+  FrameOutput frame;
+  frame.instances.push_back(quad(8.0f, 8.0f, 4.0f, {1.0f, 0.0f, 0.0f, 1.0f}));
+  render_layer(context, renderer.value(), 1.0f, 0.0f, frame, std::nullopt);
+
+  log::Capture capture;
+  const auto lost_device = context.device;
+  simulate_device_loss(*lost_device, DXGI_ERROR_DEVICE_RESET);
+  for (int i = 0; i < 10; ++i) render_layer(context, renderer.value(), 1.0f, 0.0f, frame, std::nullopt);
+
+  const auto lines = capture.lines();
+  const auto count = [&](std::string_view text) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("dispositivo gráfico perdido"), 1) << ::testing::PrintToString(lines);
+  EXPECT_EQ(count("dispositivo gráfico recriado"), 1) << ::testing::PrintToString(lines);
+  EXPECT_NE(context.device, lost_device);
+  EXPECT_FALSE(context.device_lost);
+  EXPECT_FALSE(context.device->lost().has_value());
+  EXPECT_EQ(renderer.value().device_generation, context.device_generation);
+  EXPECT_EQ(surface->acquire().status, gpu::AcquireStatus::success);
+}
+
 }  // namespace
 }  // namespace nivora::render::d3d11::test
