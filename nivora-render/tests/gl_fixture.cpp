@@ -69,10 +69,14 @@ void GlTarget::SetUp() {
       << "headless OpenGL (EGL surfaceless on Mesa) could not start: " << shared()->error;
 }
 
-Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
+void GlTarget::render(const FrameOutput& frame, float scale, float time) {
   Shared& s = *shared();
   render_layer(s.context, *s.renderer, scale, time, frame, std::nullopt);
-  return {SIZE, SIZE, s.surface->read_pixels()};
+}
+
+Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
+  render(frame, scale, time);
+  return {SIZE, SIZE, shared()->surface->read_pixels()};
 }
 
 gpu::Device& GlTarget::device() { return *shared()->context.device; }
