@@ -98,10 +98,16 @@ public:
       return Error{"Direct3D 11 apresenta apenas em janelas Win32"};
     }
     const HWND window = static_cast<HWND>(source.hwnd);
+    const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if (presentation_.composition) {
+      // With a redirection bitmap the window's own (unpainted, opaque) pixels
+      // would lie under the swap chain and black out the desktop.
+      if ((ex_style & WS_EX_NOREDIRECTIONBITMAP) == 0) {
+        return Error{"a janela não tem WS_EX_NOREDIRECTIONBITMAP; a composição cobriria o ambiente de trabalho"};
+      }
       return std::shared_ptr<gpu::Surface>(create_composition_surface(window, presentation_.composition));
     }
-    if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) {
+    if ((ex_style & WS_EX_LAYERED) == 0) {
       return Error{"a janela não é WS_EX_LAYERED; UpdateLayeredWindow não a atualiza"};
     }
     return std::shared_ptr<gpu::Surface>(create_readback_surface(window));
