@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "nivora/core/effect.h"
 #include "nivora/core/geom.h"
@@ -19,6 +20,7 @@
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/recording.h"
 #include "nivora/render/renderer.h"
+#include "reference_shaders.h"
 
 namespace nivora::render {
 namespace {
@@ -238,14 +240,10 @@ std::map<std::string, double>& mean_seconds() {
   return means;
 }
 
-// Each iteration is one frame, bounded by glFinish so the GPU work is inside the timing.
-void BM_GpuPass(benchmark::State& state, const std::string& name) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
-  const FrameOutput frame = gpu_frame(name);
+// Times one frame per iteration, bounded by glFinish so the GPU work is inside
+// the timing, and reports the mean as a ratio to the clear and, for a program
+// measured before and after a rewrite, to its "before" figure.
+void time_frames(benchmark::State& state, Gpu& g, const FrameOutput& frame, const std::string& name) {
   render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pass pipeline
   double total = 0.0;
@@ -261,15 +259,59 @@ void BM_GpuPass(benchmark::State& state, const std::string& name) {
   mean_seconds()[name] = mean;
   const auto clear = mean_seconds().find("clear");
   if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
+  const auto before = mean_seconds().find(name + "_before");
+  if (before != mean_seconds().end()) state.counters["x_before"] = mean / before->second;
 }
 
-BENCHMARK_CAPTURE(BM_GpuPass, clear, std::string("clear"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, frost, std::string("frost"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, aurora, std::string("aurora"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, tide, std::string("tide"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, mist, std::string("mist"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, particles_2000, std::string("particles"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, frost_particles, std::string("frost_particles"))->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_GpuPass(benchmark::State& state, const std::string& name) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  time_frames(state, g, gpu_frame(name), name);
+}
+
+// The same frame drawn by the program as it was before its rewrite.
+void BM_GpuPassBefore(benchmark::State& state, const std::string& name, ReferenceProgram before) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  const FrameOutput frame = gpu_frame(name);
+  const bool particles = before == ReferenceProgram::particles_before;
+  const ShaderProgram program = particles ? ShaderProgram::particles : ShaderProgram::frost;
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);  // compiles the slot
+  PipelineSlot& slot = particles ? g.renderer->particle_pipeline : g.renderer->pass_pipelines[PASS_FROST];
+  auto reference = create_program_pipeline(*g.context.device, *g.renderer, program,
+                                            reference_shader_sources(before));
+  if (!reference.ok()) {
+    state.SkipWithError(reference.error().c_str());
+    return;
+  }
+  std::swap(slot.pipeline, reference.value());
+  time_frames(state, g, frame, name + "_before");
+  std::swap(slot.pipeline, reference.value());
+}
+
+#define NIVORA_GPU_PASS(label, name) \
+  BENCHMARK_CAPTURE(BM_GpuPass, label, std::string(name))->UseManualTime()->Unit(benchmark::kMillisecond)
+#define NIVORA_GPU_PASS_BEFORE(label, name, before)                       \
+  BENCHMARK_CAPTURE(BM_GpuPassBefore, label, std::string(name), before) \
+      ->UseManualTime()                                                   \
+      ->Unit(benchmark::kMillisecond)
+
+NIVORA_GPU_PASS(clear, "clear");
+NIVORA_GPU_PASS_BEFORE(frost_before, "frost", ReferenceProgram::frost_before);
+NIVORA_GPU_PASS(frost, "frost");
+NIVORA_GPU_PASS(aurora, "aurora");
+NIVORA_GPU_PASS(tide, "tide");
+NIVORA_GPU_PASS(mist, "mist");
+NIVORA_GPU_PASS_BEFORE(particles_2000_before, "particles", ReferenceProgram::particles_before);
+NIVORA_GPU_PASS(particles_2000, "particles");
+NIVORA_GPU_PASS_BEFORE(frost_particles_before, "frost_particles", ReferenceProgram::particles_before);
+NIVORA_GPU_PASS(frost_particles, "frost_particles");
 
 }  // namespace
 }  // namespace nivora::render

@@ -1,8 +1,14 @@
 # Writes a C++ source that holds the translated shader texts as string literals.
-# Inputs: NAMES (semicolon list), IN_DIR, OUTPUT.
-set(body "// Generated at build time from nivora-render/shaders; do not edit.\n")
-string(APPEND body "#include \"shader_sources.h\"\n\n#include <array>\n\nnamespace nivora::render {\n\n")
-string(APPEND body "std::span<const gpu::ShaderSource> shader_sources(ShaderProgram program) {\n")
+# Inputs: NAMES (semicolon list, in the order of INDEX_TYPE), IN_DIR, OUTPUT;
+# optional HEADER, FUNCTION and INDEX_TYPE (default: the renderer's own programs).
+if(NOT HEADER)
+  set(HEADER shader_sources.h)
+  set(FUNCTION shader_sources)
+  set(INDEX_TYPE ShaderProgram)
+endif()
+set(body "// Generated at build time from shader texts; do not edit.\n")
+string(APPEND body "#include \"${HEADER}\"\n\n#include <array>\n\nnamespace nivora::render {\n\n")
+string(APPEND body "std::span<const gpu::ShaderSource> ${FUNCTION}(${INDEX_TYPE} program) {\n")
 string(APPEND body "  using gpu::ShaderLanguage;\n")
 string(APPEND body "  static const std::array<gpu::ShaderSource, 2> sources[] = {\n")
 foreach(name ${NAMES})

@@ -36,9 +36,13 @@ const char* program_name(ShaderProgram program) {
   return "?";
 }
 
-gpu::Created<gpu::RenderPipeline> create_pipeline(gpu::Device& device, const LayerRenderer& renderer,
-                                                  ShaderProgram program) {
-  auto module = device.create_shader_module({"nivora shader", shader_sources(program)});
+}  // namespace
+
+gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
+                                                          const LayerRenderer& renderer,
+                                                          ShaderProgram program,
+                                                          std::span<const gpu::ShaderSource> sources) {
+  auto module = device.create_shader_module({"nivora shader", sources});
   if (!module.ok()) return Error{module.error()};
   const bool particles = program == ShaderProgram::particles;
   gpu::RenderPipelineDesc desc;
@@ -52,6 +56,8 @@ gpu::Created<gpu::RenderPipeline> create_pipeline(gpu::Device& device, const Lay
   desc.target_format = renderer.format;
   return device.create_render_pipeline(desc);
 }
+
+namespace {
 
 // Assigns a created object or hands its error on.
 template <typename T>
@@ -89,7 +95,7 @@ gpu::Created<gpu::BindGroup> create_globals_bind_group(gpu::Device& device,
 void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
                   ShaderProgram program) {
   if (slot.pipeline || slot.failed) return;
-  auto created = create_pipeline(device, renderer, program);
+  auto created = create_program_pipeline(device, renderer, program, shader_sources(program));
   if (created.ok()) {
     slot.pipeline = std::move(created.value());
     return;

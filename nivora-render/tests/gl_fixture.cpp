@@ -81,6 +81,8 @@ Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
 
 gpu::Device& GlTarget::device() { return *shared()->context.device; }
 
+LayerRenderer& GlTarget::renderer() { return *shared()->renderer; }
+
 FrameOutput blank_frame(float intensity) {
   FrameOutput frame;
   frame.params[0] = intensity;

@@ -43,6 +43,7 @@ protected:
   // Draws without reading the pixels back.
   void render(const FrameOutput& frame, float scale = 1.0f, float time = 0.0f);
   gpu::Device& device();
+  LayerRenderer& renderer();
 
 private:
   struct Shared;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "nivora/core/frame.h"
 #include "nivora/render/gpu.h"
 #include "nivora/render/result.h"
+#include "nivora/render/shader_program.h"
 
 namespace nivora::render {
 
@@ -83,6 +85,14 @@ struct LayerRenderer {
 Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::Device& device,
                                             std::shared_ptr<gpu::Surface> surface,
                                             std::uint32_t width, std::uint32_t height);
+
+// A pipeline with the renderer's state for `program` (entry points, vertex layout,
+// topology, target format) compiled from `sources` instead of the built-in texts:
+// how tests and tools draw a layer with other shader texts.
+gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
+                                                          const LayerRenderer& renderer,
+                                                          ShaderProgram program,
+                                                          std::span<const gpu::ShaderSource> sources);
 
 // Uploads the frame's uniforms, grid and instances, then records and submits one
 // render pass into `target`: cleared, the optional full-screen pass, the particles.
