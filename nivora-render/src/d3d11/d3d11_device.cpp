@@ -210,6 +210,7 @@ gpu::Created<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderMo
     return s.language == gpu::ShaderLanguage::hlsl50;
   });
   if (source == desc.sources.end()) return Error{"programa sem texto HLSL 5.0"};
+  if (!core_->compiler) return Error{"sem compilador de shaders"};
   auto vertex = core_->compiler->compile(source->vertex, ShaderStage::vertex);
   if (!vertex.ok()) return Error{vertex.error()};
   auto pixel = core_->compiler->compile(source->fragment, ShaderStage::pixel);
