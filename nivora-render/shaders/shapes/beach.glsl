@@ -9,18 +9,25 @@ const uint SHAPE_CRAB = 11u;
 const uint SHAPE_BOAT = 12u;
 const uint SHAPE_FISH = 13u;
 
+// The fan reaches 1.24 to either side, wider than the quad: the shell is drawn in a frame
+// 1.25 times larger, raised so its hinge keeps its place, instead of being cut flat by the quad.
+const float SHELL_FRAME = 1.25;
+const float SHELL_RAISE = 0.225;
+
 // A fan shell with a scalloped rim, ribs and a hinge at the bottom.
 vec4 shell_shape(vec2 uv, float seed, float aa) {
-  vec2 d = uv - vec2(0.0, -0.75);
+  vec2 p = uv * SHELL_FRAME + vec2(0.0, SHELL_RAISE);
+  float e = aa * SHELL_FRAME;
+  vec2 d = p - vec2(0.0, -0.75);
   float r = length(d);
   float angle = atan(d.x, d.y);  // from the +y axis towards +x
   float fan = max(r - (1.45 + 0.07 * cos(16.0 * angle)), abs(angle) - 0.95);
   vec3 colour = pastel(seed);
-  vec4 acc = layer_on(vec4(0.0), fan, aa, colour);
+  vec4 acc = layer_on(vec4(0.0), fan, e, colour);
   float rib = abs(fract(16.0 * angle / 6.2832 + 0.5) - 0.5);
   float groove = (1.0 - smoothstep(0.05, 0.12, rib)) * smoothstep(0.2, 0.6, r) * step(fan, 0.0);
   acc.rgb = mix(acc.rgb, colour * 0.78, groove);
-  return layer_on(acc, sd_box(uv, vec2(0.0, -0.78), vec2(0.32, 0.12), 0.05), aa, colour * 0.85);
+  return layer_on(acc, sd_box(p, vec2(0.0, -0.78), vec2(0.32, 0.12), 0.05), e, colour * 0.85);
 }
 
 // Five rounded arms folded from one, with pale dots on the arms.

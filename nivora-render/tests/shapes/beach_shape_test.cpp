@@ -108,6 +108,11 @@ TEST_F(BeachShapeDraw, ShapesStandUprightInTheirFrame) {
       EXPECT_EQ(alpha, 0) << p.what;
     }
   }
+  // The shell's fan is not cut off by the sides of its quad.
+  for (int y = 0; y < 256; ++y) {
+    ASSERT_EQ(images[0].at(static_cast<int>(CENTRE.x - 0.98f * SHAPE_SIZE), y).a, 0) << y;
+    ASSERT_EQ(images[0].at(static_cast<int>(CENTRE.x + 0.98f * SHAPE_SIZE), y).a, 0) << y;
+  }
   // Eyes: the crab's white eye and the fish's dark eye ahead of its stripe.
   const Pixel crab_eye = at_uv(images[3], 0.22f, 0.44f);
   EXPECT_GT(std::min({crab_eye.r, crab_eye.g, crab_eye.b}), 240);
