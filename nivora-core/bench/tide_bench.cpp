@@ -86,6 +86,7 @@ void BM_TideSurgeFrame(benchmark::State& state) {
   beach->tide->special();
   int n = 0;
   std::vector<double> frame_us;
+  double droplets = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     while (!beach->surging()) beach->frame();
@@ -99,13 +100,14 @@ void BM_TideSurgeFrame(benchmark::State& state) {
     beach->frame();
     benchmark::DoNotOptimize(beach->out.instances.data());
     frame_us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    droplets += static_cast<double>(beach->tide->state().droplets.size());
   }
   std::sort(frame_us.begin(), frame_us.end());
   if (!frame_us.empty()) {
     state.counters["median_us"] = frame_us[frame_us.size() / 2];
     state.counters["p95_us"] = frame_us[frame_us.size() * 95 / 100];
   }
-  state.counters["droplets"] = static_cast<double>(beach->tide->state().droplets.size());
+  state.counters["mean_droplets"] = frame_us.empty() ? 0.0 : droplets / static_cast<double>(frame_us.size());
   report(state, *beach);
 }
 BENCHMARK(BM_TideSurgeFrame)->Apply(layer_args)->Iterations(3000);
