@@ -74,10 +74,12 @@ TEST(TideWater, LevelRisesAndFallsOnceEveryFourMinutes) {
   EXPECT_NE(shifted->state().level, levels[0]);
 }
 
-TEST(TideWater, SwellStaysSmoothAcrossDaysOfRunning) {
+TEST(TideWater, SwellStaysSmoothAndTheTideExactAcrossDaysOfRunning) {
   Scene scene = desktop(320, 240);
   auto tide = make_tide(scene, 5);
   TideState state = tide->state();
+  state.follow_clock();
+  const float level_at_start = state.level;
   // Walk the clock to just before its swell noise wraps (about seven hours) and beyond a month.
   const std::uint64_t wrap_step = static_cast<std::uint64_t>(SWELL_NOISE_PERIOD / 0.08 * 30.0);
   for (const std::uint64_t target : {wrap_step - 300, std::uint64_t{30} * 24 * 3600 * 30}) {
@@ -95,6 +97,10 @@ TEST(TideWater, SwellStaysSmoothAcrossDaysOfRunning) {
     // The calm swell moves well under a pixel per step; a seam would jump by several.
     EXPECT_LT(largest_change, 0.6f) << target;
   }
+  // A month of 31 days is a whole number of tides: the level is where it started.
+  while (state.clock.steps() < std::uint64_t{31} * 24 * 3600 * 30) state.clock.advance();
+  state.follow_clock();
+  EXPECT_EQ(state.level, level_at_start);
 }
 
 TEST(TideWater, WindowDraggedIntoTheWaterMakesWavesAndFoamOneHeldStillDoesNot) {
