@@ -1,5 +1,7 @@
 #include "nivora/tray/tray_shell.h"
 
+#include <algorithm>
+
 #include "nivora/app/app_state.h"
 #include "nivora/log.h"
 
@@ -58,6 +60,16 @@ public:
     if (native_ && !state.layers().empty()) native_->open_menu_at_cursor();
   }
 
+  std::optional<std::string> open_web_page(const std::string& address) override {
+    if (!is_web_address(address)) return "não é um endereço web";
+    if (!facilities_.open_web_page) return std::string("sem navegador");
+    return facilities_.open_web_page(address);
+  }
+
+  void show_error(const std::string& title, const std::string& text) override {
+    if (facilities_.show_error) facilities_.show_error(title, text);
+  }
+
 private:
   MenuInputs inputs(const app::AppState& state) const {
     MenuInputs in;
@@ -78,6 +90,20 @@ private:
 };
 
 }  // namespace
+
+bool is_web_address(std::string_view address) {
+  auto lower_starts = [&](std::string_view prefix) {
+    if (address.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      const char c = address[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+    }
+    return true;
+  };
+  const bool controls = std::any_of(address.begin(), address.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"'; });
+  return !controls && (lower_starts("https://") || lower_starts("http://"));
+}
 
 std::unique_ptr<app::Shell> make_tray_shell(TrayFacilities facilities) {
   return std::make_unique<TrayShell>(std::move(facilities));

@@ -74,7 +74,7 @@ TrayFacilities working(NativeLog& log, bool writable = true) {
         press();  // the shortcut pressed once
         return HotkeyResult{std::make_unique<GlobalHotkey>(), HotkeyResult::Failure::none, {}};
       },
-      [writable] { return writable; }};
+      [writable] { return writable; }, nullptr, nullptr};
 }
 
 TEST(TrayShell, TheMenuFollowsTheStateAndPostsWhatTheUserPicks) {
@@ -116,7 +116,7 @@ TEST(TrayShell, FailuresLeaveTheProgramRunningWithoutThem) {
       [](std::function<void()>) {
         return HotkeyResult{nullptr, HotkeyResult::Failure::registration, "já registado"};
       },
-      [] { return true; }};
+      [] { return true; }, nullptr, nullptr};
   Harness h(std::move(failing));
   EXPECT_TRUE(capture.contains("não foi possível criar o ícone da barra: Shell_NotifyIconW: recusado"));
   EXPECT_TRUE(capture.contains("atalho ⌃⌥⌘K indisponível: já registado"));
@@ -133,6 +133,26 @@ TEST(TrayShell, AFacilityThatCannotStartIsReportedAsSuch) {
   };
   Harness h(std::move(facilities));
   EXPECT_TRUE(capture.contains("sem atalhos globais: sem janela"));
+}
+
+}  // namespace
+}  // namespace nivora::tray
+
+namespace nivora::tray {
+namespace {
+
+TEST(WebAddress, OnlyHttpAddressesReachTheSystemOpener) {
+  struct Case {
+    const char* address;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://nivora.app/", true},     {"HTTP://127.0.0.1:8080/", true},
+      {"file:///C:/Windows/notepad.exe", false}, {"C:\\Windows\\System32\\calc.exe", false},
+      {"https://", false},               {"https://x/\" evil", false},
+      {"javascript:alert(1)", false},    {"https://x/\nline", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_web_address(c.address), c.web) << c.address;
 }
 
 }  // namespace

@@ -15,7 +15,15 @@ struct TrayFacilities {
   std::function<HotkeyResult(std::function<void()>)> register_hotkey;
   // Whether an update can be installed in place (else the menu offers the download).
   std::function<bool()> install_folder_writable;
+  // Starts the default browser on a web address; an error text when it cannot.
+  std::function<std::optional<std::string>(const std::string&)> open_web_page;
+  // An error message box with no owner window, on top.
+  std::function<void(const std::string& title, const std::string& text)> show_error;
 };
+
+// Only web addresses go to the system's opener: an address from the environment must
+// not make it run a file or another program.
+bool is_web_address(std::string_view address);
 
 // This system's facilities (the Windows notification area and RegisterHotKey on Windows).
 TrayFacilities native_facilities();
