@@ -25,8 +25,10 @@ struct TrayFacilities {
 // not make it run a file or another program.
 bool is_web_address(std::string_view address);
 
-// This system's facilities (the Windows notification area and RegisterHotKey on Windows).
+#ifdef _WIN32
+// The notification area, RegisterHotKey, the browser through rundll32 and MessageBoxW.
 TrayFacilities native_facilities();
+#endif
 
 std::unique_ptr<app::Shell> make_tray_shell(TrayFacilities facilities);
 
