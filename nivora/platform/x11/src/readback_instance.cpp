@@ -5,6 +5,8 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+// Xlib's Status macro would rename the renderer's Status type below.
+#undef Status
 
 #include <cstring>
 
