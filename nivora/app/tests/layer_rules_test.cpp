@@ -7,6 +7,7 @@
 
 #include "fakes.h"
 #include "nivora/app/layer.h"
+#include "nivora/app/layer_window.h"
 
 namespace nivora::app::testing {
 namespace {
@@ -134,6 +135,23 @@ TEST(LayerRules, MonitorListsMatchUnlessGeometryScaleOrFloorChanged) {
   EXPECT_TRUE(same_monitors(left_wider, left_built));
   EXPECT_TRUE(taskbar_differs(left_wider[0], left_built[0]));
   EXPECT_FALSE(taskbar_differs(left_taskbar, left_taskbar));
+}
+
+TEST(LayerRules, LayerWindowSitsExactlyOverItsMonitor) {
+  const WindowAttributes a = layer_window_attributes_for(monitor_at("m", -1920.4, 99.5, 1919.6, 1080.2));
+  EXPECT_EQ(a.title, "Nivora App");
+  EXPECT_EQ(a.x, -1920);
+  EXPECT_EQ(a.y, 100);
+  EXPECT_EQ(a.width, 1920u);
+  EXPECT_EQ(a.height, 1080u);
+  EXPECT_TRUE(a.transparent && a.always_on_top && a.visible);
+  EXPECT_FALSE(a.decorations || a.resizable || a.activate);
+
+  const WindowAttributes odd = layer_window_attributes_for(monitor_at("m", std::nan(""), -1e12, -5, 1e12));
+  EXPECT_EQ(odd.x, 0);
+  EXPECT_EQ(odd.y, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(odd.width, 0u);
+  EXPECT_EQ(odd.height, std::numeric_limits<std::uint32_t>::max());
 }
 
 }  // namespace
