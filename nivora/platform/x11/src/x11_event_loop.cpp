@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace nivora::platform::x11 {
@@ -27,6 +29,28 @@ public:
   std::optional<app::Instant> deadline;
   bool exiting = false;
 };
+
+// A termination request (logout, kill, Ctrl+C) ends the loop like "Quit" does. The
+// handler may only touch async-signal-safe things: the flag and the wake-up pipe.
+std::atomic<bool> termination_requested{false};
+std::atomic<int> termination_wake_fd{-1};
+
+extern "C" void request_termination(int) {
+  termination_requested = true;
+  const int fd = termination_wake_fd;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+}
+
+void install_termination_handlers(int wake_fd) {
+  termination_wake_fd = wake_fd;
+  struct sigaction action {};
+  action.sa_handler = &request_termination;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
 
 }  // namespace
 
@@ -72,6 +96,7 @@ X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<Shared> share
     : x_(connection), shared_(std::move(shared)), proxy_(std::make_shared<Proxy>(shared_)) {}
 
 X11EventLoop::~X11EventLoop() {
+  termination_wake_fd = -1;
   ungrab_menu_key();
   std::lock_guard lock(shared_->mutex);
   shared_->open = false;
@@ -126,9 +151,10 @@ void X11EventLoop::dispatch_x_events(app::EventHandler& handler, app::LoopContro
 
 void X11EventLoop::run(app::EventHandler& handler) {
   Control control;
+  install_termination_handlers(shared_->wake_write);
   handler.resumed(control);
   const int x_fd = ConnectionNumber(x_.display());
-  while (!control.exiting) {
+  while (!control.exiting && !termination_requested) {
     dispatch_x_events(handler, control);
     for (;;) {
       std::optional<app::UserEvent> next;
