@@ -100,6 +100,27 @@ TEST_F(PrefsFile, FailedWriteWarnsAndKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(dir_ / "prefs.json.tmp" / "occupied"));
 }
 
+TEST_F(PrefsFile, LeftoversAtTheTemporaryNameAreReplacedNotFollowed) {
+  // A temporary file from an interrupted save, then a link planted in its place.
+  write(dir_ / "prefs.json.tmp", "half a save");
+  save_prefs(Preferences{}, path_);
+  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_EQ(read(path_), prefs_to_json(Preferences{}));
+
+  const fs::path victim = dir_ / "victim.txt";
+  write(victim, "precious");
+  std::error_code error;
+  fs::create_symlink(victim, dir_ / "prefs.json.tmp", error);
+  if (error) GTEST_SKIP() << "symbolic links cannot be made here";
+  Preferences changed;
+  changed.effect = "mist";
+  save_prefs(changed, path_);
+  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_EQ(read(victim), "precious");
+  EXPECT_EQ(load_prefs(path_), changed);
+  EXPECT_EQ(files_in_folder(), (std::vector<std::string>{"prefs.json", "victim.txt"}));
+}
+
 TEST_F(PrefsFile, FailedReplaceWarnsAndRemovesTheTemporary) {
   fs::create_directories(path_ / "occupied");
   save_prefs(Preferences{}, path_);
