@@ -14,6 +14,7 @@ packages=(
   libpng-dev nlohmann-json3-dev libgcrypt20-dev libcurl4-openssl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth openbox
+  clang libclang-rt-14-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive
