@@ -114,29 +114,44 @@ TEST_F(ReadyRecord, UnusableRecordsReadAsNone) {
   EXPECT_FALSE(read_ready(std::nullopt));
 }
 
-// A symbolic link where the record or its temporary file goes; none when this
-// system or user cannot make one.
-bool plant_link(const fs::path& link, const fs::path& target) {
-  std::error_code error;
-  fs::create_symlink(target, link, error);
-  return !error;
-}
+// Links planted where the record and its temporary file go, each to a file of its
+// own; false when this system or user cannot make that kind of link.
+using MakeLink = void (*)(const fs::path& target, const fs::path& link, std::error_code& error);
+const struct {
+  const char* kind;
+  MakeLink make;
+} LINK_KINDS[] = {
+    {"symbolic", [](const fs::path& target, const fs::path& link, std::error_code& error) {
+       fs::create_symlink(target, link, error);
+     }},
+    {"hard", [](const fs::path& target, const fs::path& link, std::error_code& error) {
+       fs::create_hard_link(target, link, error);
+     }},
+};
 
 TEST_F(ReadyRecord, LinksPlantedAtTheRecordAreReplacedNotFollowed) {
-  const fs::path victim = temp.path() / "victim.txt";
-  const fs::path other_victim = temp.path() / "other-victim.txt";
-  testing::write_text(victim, "precious");
-  testing::write_text(other_victim, "precious too");
-  if (!plant_link(temp.path() / "ready.json", victim) || !plant_link(temp.path() / "ready.json.tmp", other_victim))
-    GTEST_SKIP() << "symbolic links cannot be made here";
+  int planted = 0;
+  for (const auto& link : LINK_KINDS) {
+    const fs::path victim = temp.path() / (std::string(link.kind) + "-victim.txt");
+    const fs::path other_victim = temp.path() / (std::string(link.kind) + "-other-victim.txt");
+    testing::write_text(victim, "precious");
+    testing::write_text(other_victim, "precious too");
+    std::error_code error;
+    fs::remove(temp.path() / "ready.json", error);
+    link.make(victim, temp.path() / "ready.json", error);
+    if (!error) link.make(other_victim, temp.path() / "ready.json.tmp", error);
+    if (error) continue;
+    ++planted;
 
-  ASSERT_EQ(write_ready(temp.path(), Ready{"0.2.0", staged, false, DIGEST}), std::nullopt);
+    ASSERT_EQ(write_ready(temp.path(), Ready{"0.2.0", staged, false, DIGEST}), std::nullopt) << link.kind;
 
-  EXPECT_EQ(testing::read_text(victim), "precious");
-  EXPECT_EQ(testing::read_text(other_victim), "precious too");
-  EXPECT_FALSE(fs::is_symlink(temp.path() / "ready.json"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "ready.json.tmp")));
-  EXPECT_EQ(read_ready(temp.path())->path, staged);
+    EXPECT_EQ(testing::read_text(victim), "precious") << link.kind;
+    EXPECT_EQ(testing::read_text(other_victim), "precious too") << link.kind;
+    EXPECT_FALSE(fs::is_symlink(temp.path() / "ready.json")) << link.kind;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "ready.json.tmp"))) << link.kind;
+    EXPECT_EQ(read_ready(temp.path())->path, staged) << link.kind;
+  }
+  if (planted == 0) GTEST_SKIP() << "no kind of link can be made here";
 }
 
 TEST_F(ReadyRecord, WriteFailuresAreReported) {
