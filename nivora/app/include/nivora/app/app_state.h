@@ -121,6 +121,8 @@ private:
   // The menu commands; filled by the tray and command code.
   void run_command(std::string_view id, LoopControl& loop);
   std::optional<Layer> build_layer(const MonitorInfo& monitor, std::string& error);
+  // Tries again for the monitors whose layer could not be built, keeping the others.
+  void add_missing_layers();
   EffectKind wanted_kind() const;
 
   Platform& platform_;
