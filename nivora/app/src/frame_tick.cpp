@@ -64,8 +64,13 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
     last_scan_ = now;
   }
   cursor_ = platform_.cursor_position();
-  // Without a GPU context nothing can be drawn; the next event wakes the loop.
-  if (!gpu_context_) return;
+  // Without a GPU context nothing can be drawn. The loop still wakes once a
+  // second, like an idle one, so the monitor and power checks keep running
+  // whatever the loop does with a handler that names no instant.
+  if (!gpu_context_) {
+    loop.wait_until(now + IDLE_WAKE_INTERVAL);
+    return;
+  }
 
   const float frame_seconds = std::min(seconds_f32(elapsed), MAX_FRAME_SECONDS);
   std::uint64_t particles = 0;

@@ -72,6 +72,28 @@ std::optional<Layer> AppState::build_layer(const MonitorInfo& monitor, std::stri
   return layer;
 }
 
+void AppState::add_missing_layers() {
+  if (layers_.size() == monitors_.size()) return;
+  std::vector<Layer> ordered;
+  ordered.reserve(monitors_.size());
+  std::size_t kept = 0;  // the layers are in monitor order
+  for (const MonitorInfo& monitor : monitors_) {
+    if (kept < layers_.size() && layers_[kept].monitor.name == monitor.name) {
+      ordered.push_back(std::move(layers_[kept++]));
+      continue;
+    }
+    std::string error;
+    std::optional<Layer> layer = build_layer(monitor, error);
+    if (!layer) {
+      log::error(APP_LOG_TARGET, "camada não criada: {}", error);
+      continue;
+    }
+    ordered.push_back(std::move(*layer));
+    idle_cleared_ = false;
+  }
+  layers_ = std::move(ordered);
+}
+
 void AppState::check_monitors(Instant now) {
   const std::vector<MonitorInfo> monitors = platform_.monitors();
   // Compared with the monitors the layers were built from, not with the layers:
@@ -81,6 +103,7 @@ void AppState::check_monitors(Instant now) {
     recreate_layers();
     return;
   }
+  add_missing_layers();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (!taskbar_differs(monitors_[i], monitors[i])) continue;
     monitors_[i].taskbar_present = monitors[i].taskbar_present;

@@ -164,22 +164,24 @@ TEST_F(FrameTickTest, CursorIsGivenInLayerPixelsWithASmoothedVelocity) {
     platform.cursor = e.at;
     run_frames(1);
     EXPECT_EQ(s.cursor_present, e.on_second) << e.at.x << "," << e.at.y;
-    if (!e.on_second) EXPECT_EQ(s.cursor_velocity.x, 0.0f);
+    if (!e.on_second) {
+      EXPECT_EQ(s.cursor_velocity.x, 0.0f);
+    }
   }
   platform.cursor.reset();
   run_frames(1);
   EXPECT_FALSE(s.cursor_present) << "an unreadable cursor is on no layer";
 }
 
-TEST_F(FrameTickTest, WithoutAGpuNothingIsSteppedOrDrawnAndNoWakeIsSet) {
+TEST_F(FrameTickTest, WithoutAGpuNothingIsSteppedOrDrawnAndTheLoopWakesEverySecond) {
   gpu->refuse_adapter = "nenhum";
   stats = true;
   start();
   EXPECT_TRUE(capture.contains("ERROR nivora_app::app: camada não criada: sem adaptador gráfico: nenhum"));
   EXPECT_TRUE(app->layers().empty());
-  loop.wake.reset();
   for (int i = 0; i < 400; ++i) tick_after(milliseconds(40));
-  EXPECT_FALSE(loop.wake);
+  ASSERT_TRUE(loop.wake);
+  EXPECT_EQ(*loop.wake, clock.now() + seconds(1));
   EXPECT_EQ(presents(), 0u);
   EXPECT_FALSE(capture.contains("stats:"));
 }

@@ -66,7 +66,7 @@ TEST_F(LayersTest, AMonitorWhoseWindowFailsIsLeftWithoutALayer) {
   EXPECT_TRUE(capture.contains("ERROR nivora_app::app: camada não criada: janela recusada"));
 }
 
-TEST_F(LayersTest, WhenTheFirstGpuContextFailsTheNextMonitorTriesAgain) {
+TEST_F(LayersTest, WhenTheFirstGpuContextFailsTheNextMonitorAndLaterChecksTryAgain) {
   auto flaky = std::make_shared<FlakyInstance>(gpu, 1);
   AppSources sources;
   sources.season = [] { return SeasonClock{}; };
@@ -78,10 +78,12 @@ TEST_F(LayersTest, WhenTheFirstGpuContextFailsTheNextMonitorTriesAgain) {
   EXPECT_TRUE(capture.contains("camada não criada: sem adaptador gráfico: ocupado"));
   EXPECT_TRUE(platform.alive_windows.size() == 1u) << "the failed monitor's window is destroyed";
 
-  // The monitors did not change, so the working layer is not rebuilt every check.
+  // The next monitor check tries the missing layer again and leaves the working one be.
   const Effect* effect = layer(0).effect.get();
-  for (int i = 0; i < 4; ++i) tick_after(seconds(3));
-  EXPECT_EQ(layer(0).effect.get(), effect);
+  tick_after(seconds(3));
+  ASSERT_EQ(app->layers().size(), 2u);
+  EXPECT_EQ(layer(0).monitor.name, "0x10001") << "in monitor order";
+  EXPECT_EQ(layer(1).effect.get(), effect);
   EXPECT_FALSE(capture.contains("os monitores mudaram"));
 }
 

@@ -136,6 +136,8 @@ private:
   bool install_staged_update();
   void open_website();
   std::optional<Layer> build_layer(const MonitorInfo& monitor, std::string& error);
+  // Tries again for the monitors whose layer could not be built, keeping the others.
+  void add_missing_layers();
   EffectKind wanted_kind() const;
 
   Platform& platform_;
