@@ -105,7 +105,8 @@ DWORD window_ex_style(const app::WindowAttributes& attributes) {
 }  // namespace
 
 std::unique_ptr<Win32LayerWindow> Win32LayerWindow::create(const app::WindowAttributes& attributes,
-                                                           WindowEventQueue* events, std::string& error) {
+                                                           WindowEventQueue* events, std::string& error,
+                                                           std::uint32_t extra_ex_style) {
   if (!register_layer_class(error)) return nullptr;
   auto state = std::make_unique<State>();
   state->events = events;
@@ -113,7 +114,7 @@ std::unique_ptr<Win32LayerWindow> Win32LayerWindow::create(const app::WindowAttr
   state->height = attributes.height;
 
   const DWORD style = window_style(attributes);
-  const DWORD ex_style = window_ex_style(attributes);
+  const DWORD ex_style = window_ex_style(attributes) | extra_ex_style;
   // The attributes give the inner size; decorations add to the outer one.
   RECT outer{0, 0, round_to_i32(attributes.width), round_to_i32(attributes.height)};
   AdjustWindowRectEx(&outer, style, FALSE, ex_style);

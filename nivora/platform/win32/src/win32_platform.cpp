@@ -21,6 +21,7 @@ public:
   explicit Win32Platform(const Win32PlatformOptions& options)
       : window_events_(options.window_events),
         own_process_id_(options.own_process_id.value_or(GetCurrentProcessId())),
+        extra_layer_ex_style_(options.extra_layer_ex_style),
         run_value_(RUN_KEY_PATH, RUN_VALUE_NAME) {}
 
   std::vector<app::MonitorInfo> monitors() override { return enumerate_monitors(); }
@@ -31,7 +32,7 @@ public:
 
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
                                                   std::string& error) override {
-    return Win32LayerWindow::create(attributes, window_events_, error);
+    return Win32LayerWindow::create(attributes, window_events_, error, extra_layer_ex_style_);
   }
 
   std::optional<std::string> prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo&) override {
@@ -77,6 +78,7 @@ public:
 private:
   WindowEventQueue* window_events_;
   std::uint32_t own_process_id_;
+  std::uint32_t extra_layer_ex_style_;
   RunValue run_value_;
 };
 

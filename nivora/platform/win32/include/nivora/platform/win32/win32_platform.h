@@ -15,6 +15,9 @@ struct Win32PlatformOptions {
   WindowEventQueue* window_events = nullptr;
   // The process whose windows the desktop scan leaves out; this process when empty.
   std::optional<std::uint32_t> own_process_id;
+  // Extended styles the GPU's presentation needs on every layer window from its
+  // creation (for example WS_EX_NOREDIRECTIONBITMAP for DirectComposition).
+  std::uint32_t extra_layer_ex_style = 0;
 };
 
 std::unique_ptr<app::Platform> make_win32_platform(const Win32PlatformOptions& options);
