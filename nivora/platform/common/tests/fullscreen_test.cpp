@@ -1,24 +1,25 @@
-#include "nivora/platform/fullscreen.h"
+// The full-screen test every platform answers has_fullscreen_window with.
+#include "nivora/app/fullscreen.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-namespace nivora::platform {
+namespace nivora::app {
 namespace {
 
 struct FullscreenCase {
   const char* name;
-  app::DesktopWindow window;
+  DesktopWindow window;
   bool covers;
 };
 
 class CoversMonitor : public testing::TestWithParam<FullscreenCase> {};
 
-constexpr app::RectF64 SECOND_MONITOR{1920, 0, 2560, 1440};
+constexpr RectF64 SECOND_MONITOR{1920, 0, 2560, 1440};
 
 TEST_P(CoversMonitor, MatchesWithinTwoPixels) {
-  const std::vector<app::DesktopWindow> windows{{100, 100, 400, 300, 1}, GetParam().window};
+  const std::vector<DesktopWindow> windows{{100, 100, 400, 300, 1}, GetParam().window};
   EXPECT_EQ(covers_monitor(SECOND_MONITOR, windows), GetParam().covers);
 }
 
@@ -36,4 +37,4 @@ TEST(CoversMonitorList, EmptyListCoversNothing) {
 }
 
 }  // namespace
-}  // namespace nivora::platform
+}  // namespace nivora::app

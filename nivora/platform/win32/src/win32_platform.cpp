@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "nivora/platform/fullscreen.h"
+#include "nivora/app/fullscreen.h"
 #include "nivora/platform/layer_attributes.h"
 #include "nivora/platform/win32/desktop_windows.h"
 #include "nivora/platform/win32/layer_window.h"
@@ -72,7 +72,7 @@ public:
 
   bool has_fullscreen_window(const app::RectF64& monitor,
                              std::span<const app::DesktopWindow> windows) const override {
-    return covers_monitor(monitor, windows);
+    return app::covers_monitor(monitor, windows);
   }
 
 private:
