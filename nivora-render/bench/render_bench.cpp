@@ -64,7 +64,9 @@ void BM_EncodeFrame10kInstances4kFrostGrid(benchmark::State& state) {
   recording::Queue queue(journal);
   auto surface = std::make_shared<recording::Surface>(journal);
   auto renderer = create_layer_renderer(adapter, device, surface, 3840, 2160).value();
-  auto target = device.create_view(device.create_texture({.label = "target", .width = 3840, .height = 2160}));
+  auto target =
+      device.create_view(device.create_texture({.label = "target", .width = 3840, .height = 2160}).value())
+          .value();
   FrameOutput frame = frame_with(10'000, 3840.0f, 2160.0f);
   frame.pass = PASS_FROST;
   add_grid(frame, 480, 270);  // 8-pixel cells
@@ -142,12 +144,12 @@ void BM_GpuPass(benchmark::State& state, const std::string& name) {
     return;
   }
   const FrameOutput frame = gpu_frame(name);
-  render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pass pipeline
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());

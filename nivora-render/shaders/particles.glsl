@@ -46,7 +46,7 @@ void main() {
   float c = cos(i_rot);
   float s = sin(i_rot);
   vec2 p = i_pos + vec2(offset.x * c - offset.y * s, offset.x * s + offset.y * c);
-  gl_Position = vec4(p.x / g.size.x * 2.0 - 1.0, 1.0 - p.y / g.size.y * 2.0, 0.0, 1.0);
+  gl_Position = on_target(vec4(p.x / g.size.x * 2.0 - 1.0, 1.0 - p.y / g.size.y * 2.0, 0.0, 1.0));
   v_uv = vec2(corner.x, -corner.y);
   v_color = i_color;
   v_shape = i_shape;

@@ -72,10 +72,19 @@ vec4 premul(vec3 col, float a) {
   return vec4(col * alpha, alpha);
 }
 
+#ifdef NIVORA_TARGET_UNIFORM
+// OpenGL only: -1 where the target's memory row 0 is to hold the frame's top row
+// (textures), +1 where it holds the bottom row. Set by the backend per target.
+layout(push_constant) uniform TargetRows { float clip_y_sign; } nivora_target;
+vec4 on_target(vec4 clip) { return vec4(clip.x, clip.y * nivora_target.clip_y_sign, clip.zw); }
+#else
+vec4 on_target(vec4 clip) { return clip; }
+#endif
+
 // One triangle covering the viewport: (-1, -1), (3, -1), (-1, 3).
 vec4 vs_full(int vi) {
   vec2 u = vec2(float((vi << 1) & 2), float(vi & 2));
-  return vec4(u * 2.0 - 1.0, 0.0, 1.0);
+  return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
 }
 
 // Full-screen passes run once per covered pixel and hide behind every occluder.

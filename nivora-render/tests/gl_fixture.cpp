@@ -71,9 +71,11 @@ void GlTarget::SetUp() {
 
 Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
   Shared& s = *shared();
-  render_layer(*s.renderer, *s.context.device, *s.context.queue, scale, time, frame, std::nullopt);
+  render_layer(s.context, *s.renderer, scale, time, frame, std::nullopt);
   return {SIZE, SIZE, s.surface->read_pixels()};
 }
+
+gpu::Device& GlTarget::device() { return *shared()->context.device; }
 
 FrameOutput blank_frame(float intensity) {
   FrameOutput frame;

@@ -40,6 +40,7 @@ protected:
 
   void SetUp() override;
   Image draw(const FrameOutput& frame, float scale = 1.0f, float time = 0.0f);
+  gpu::Device& device();
 
 private:
   struct Shared;
