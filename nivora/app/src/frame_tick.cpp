@@ -80,8 +80,8 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
     advance_frame(*layer.effect, layer.scene, layer.output, layer.steps, frame_seconds);
     particles += layer.output.instances.size();
     if (layer.renderer) {
-      render::render_layer(*layer.renderer, *gpu_context_->device, *gpu_context_->queue, layer.scene.scale,
-                           shader_time(layer.scene.time), layer.output,
+      render::render_layer(*gpu_context_, *layer.renderer, layer.scene.scale, shader_time(layer.scene.time),
+                           layer.output,
                            render::FrameSize{whole_pixels(layer.scene.width), whole_pixels(layer.scene.height)});
     }
   }
@@ -91,8 +91,7 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
 
 void AppState::draw_empty(Layer& layer) {
   if (layer.renderer && gpu_context_) {
-    render::render_layer(*layer.renderer, *gpu_context_->device, *gpu_context_->queue, 1.0f, 0.0f, empty_frame_,
-                         std::nullopt);
+    render::render_layer(*gpu_context_, *layer.renderer, 1.0f, 0.0f, empty_frame_, std::nullopt);
   }
   layer.cleared = true;
 }

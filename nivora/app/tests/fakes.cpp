@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "nivora/app/fullscreen.h"
+#include "nivora/app/layer_window.h"
 
 namespace nivora::app::testing {
 
 WindowAttributes FakePlatform::layer_window_attributes(const MonitorInfo& monitor) {
-  WindowAttributes a;
-  a.title = "Nivora App";
-  a.x = static_cast<std::int32_t>(std::lround(monitor.rect.x));
-  a.y = static_cast<std::int32_t>(std::lround(monitor.rect.y));
-  a.width = static_cast<std::uint32_t>(std::lround(monitor.rect.w));
-  a.height = static_cast<std::uint32_t>(std::lround(monitor.rect.h));
-  return a;
+  return layer_window_attributes_for(monitor);
 }
 
 std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes& a, std::string& error) {
