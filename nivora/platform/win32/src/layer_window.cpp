@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
-#include "nivora/platform/layer_attributes.h"
+#include <algorithm>
+#include <limits>
+
 #include "text.h"
 
 namespace nivora::platform::win32 {
@@ -85,6 +87,11 @@ bool register_layer_class(std::string& error) {
   return registered;
 }
 
+int saturated_int(std::uint32_t value) {
+  constexpr auto largest = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+  return static_cast<int>(std::min(value, largest));
+}
+
 DWORD window_style(const app::WindowAttributes& attributes) {
   if (!attributes.decorations) return WS_POPUP;
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -116,7 +123,7 @@ std::unique_ptr<Win32LayerWindow> Win32LayerWindow::create(const app::WindowAttr
   const DWORD style = window_style(attributes);
   const DWORD ex_style = window_ex_style(attributes) | extra_ex_style;
   // The attributes give the inner size; decorations add to the outer one.
-  RECT outer{0, 0, round_to_i32(attributes.width), round_to_i32(attributes.height)};
+  RECT outer{0, 0, saturated_int(attributes.width), saturated_int(attributes.height)};
   AdjustWindowRectEx(&outer, style, FALSE, ex_style);
   const std::wstring title = to_wide(attributes.title);
   HWND hwnd = CreateWindowExW(ex_style, LAYER_WINDOW_CLASS, title.c_str(), style, attributes.x, attributes.y,

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "nivora/app/fullscreen.h"
-#include "nivora/platform/layer_attributes.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/win32/desktop_windows.h"
 #include "nivora/platform/win32/layer_window.h"
 #include "nivora/platform/win32/monitors.h"
@@ -27,7 +27,7 @@ public:
   std::vector<app::MonitorInfo> monitors() override { return enumerate_monitors(); }
 
   app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override {
-    return platform::layer_window_attributes(monitor);
+    return app::layer_window_attributes_for(monitor);
   }
 
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,

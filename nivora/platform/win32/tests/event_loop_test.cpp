@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nivora/platform/layer_attributes.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/win32/layer_window.h"
 
 namespace nivora::platform::win32 {
@@ -157,7 +157,7 @@ TEST(EventLoop, AnInstantInThePastDoesNotSleep) {
 TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
   auto loop = make_loop();
   std::string error;
-  auto window = Win32LayerWindow::create(layer_window_attributes(app::MonitorInfo{}), &loop->window_events(), error);
+  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events(), error);
   ASSERT_TRUE(window) << error;
   HWND hwnd = static_cast<HWND>(window->handle());
 
@@ -179,7 +179,7 @@ TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
 TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
   auto loop = make_loop();
   std::string error;
-  auto window = Win32LayerWindow::create(layer_window_attributes(app::MonitorInfo{}), &loop->window_events(), error);
+  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events(), error);
   ASSERT_TRUE(window) << error;
   HWND hwnd = static_cast<HWND>(window->handle());
 

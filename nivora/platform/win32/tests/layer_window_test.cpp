@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nivora/platform/layer_attributes.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/win32/win32_platform.h"
 #include "test_windows.h"
 
@@ -58,7 +58,7 @@ TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
 TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
   WindowEventQueue events;
   std::string error;
-  auto window = Win32LayerWindow::create(layer_window_attributes(monitor_at(0, 0, 320, 200)), &events, error);
+  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 320, 200)), &events, error);
   ASSERT_TRUE(window) << error;
   HWND hwnd = static_cast<HWND>(window->handle());
 
@@ -81,7 +81,7 @@ TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
 
 TEST(LayerWindow, IsDestroyedWithItsObject) {
   std::string error;
-  auto window = Win32LayerWindow::create(layer_window_attributes(monitor_at(0, 0, 100, 100)), nullptr, error);
+  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 100, 100)), nullptr, error);
   ASSERT_TRUE(window) << error;
   HWND hwnd = static_cast<HWND>(window->handle());
   window.reset();
