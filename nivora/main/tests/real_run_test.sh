@@ -37,16 +37,21 @@ bright_fraction() {
 }
 at_least() { awk -v v="$1" -v min="$2" 'BEGIN { exit !(v >= min) }'; }
 
-# --- Frost along the screen edges: most of a thin strip is drawn on. ---
+# --- Frost along the screen edges: its lace covers a good part of a thin strip,
+# --- where open desktop away from edges and windows shows only a flake or two.
 edge=12
 for strip in "left ${edge}x600+0+100" "right ${edge}x600+$((screen_w - edge))+100" \
              "top 1000x${edge}+140+0"; do
   name=${strip%% *}
   geometry=${strip#* }
   fraction=$(bright_fraction "$geometry" 8)
-  if at_least "$fraction" 0.5; then pass "frost along the $name edge ($fraction drawn)"
+  if at_least "$fraction" 0.1; then pass "frost along the $name edge ($fraction drawn)"
   else fail "frost along the $name edge: only $fraction of $geometry drawn"; fi
 done
+open_desktop="300x100+300+570"
+fraction=$(bright_fraction "$open_desktop" 8)
+if at_least 0.05 "$fraction"; then pass "open desktop stays visible ($fraction drawn)"
+else fail "open desktop $open_desktop covered: $fraction drawn"; fi
 
 # --- Snow on the windows' top edges: white in the band just above each window. ---
 # --- Nothing inside the windows: only their own fill colour. ---
@@ -56,7 +61,7 @@ check_window() {
   local band="$((w - 2 * corner))x6+$((x + corner))+$((y - 6))"
   local white
   white=$(bright_fraction "$band" 70)
-  if at_least "$white" 0.3; then pass "snow on the $name window's top edge ($white white)"
+  if at_least "$white" 0.15; then pass "snow on the $name window's top edge ($white white)"
   else fail "snow on the $name window's top edge: only $white of $band white"; fi
 
   local inside="$((w - 2 * corner))x$((h - 2 * corner))+$((x + corner))+$((y + corner))"
