@@ -13,7 +13,7 @@ packages=(
   libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev nlohmann-json3-dev libgcrypt20-dev libcurl4-openssl-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb xauth openbox
+  wine64 xvfb xauth openbox imagemagick
 )
 
 export DEBIAN_FRONTEND=noninteractive
