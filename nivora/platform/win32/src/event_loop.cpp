@@ -6,12 +6,14 @@
 #include <mutex>
 
 #include "dpi.h"
+#include "nivora/log.h"
 #include "text.h"
 
 namespace nivora::platform::win32 {
 
 namespace {
 
+constexpr const char* LOOP_LOG_TARGET = "nivora_app::app";
 constexpr const wchar_t* WAKE_WINDOW_CLASS = L"NivoraAppEventLoop";
 constexpr UINT WAKE_MESSAGE = WM_APP + 1;
 // Not in every SDK's headers: the high-resolution timer of Windows 10 1803 and later.
@@ -172,8 +174,13 @@ std::unique_ptr<EventLoop> EventLoop::create(std::string& error) {
 
   impl->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION_TIMER_FLAG, TIMER_ALL_ACCESS);
   impl->high_resolution = impl->timer != nullptr;
-  if (!impl->timer) impl->timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  if (!impl->timer) {
+    // Older systems: the frame deadlines then land on the system tick.
+    log::debug(LOOP_LOG_TARGET, "sem temporizador de alta resolução ({}); a usar o normal", last_error_text());
+    impl->timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }
   // Without any timer the waits fall back to millisecond timeouts.
+  if (!impl->timer) log::debug(LOOP_LOG_TARGET, "sem temporizador ({}); esperas em milissegundos", last_error_text());
   return std::unique_ptr<EventLoop>(new EventLoop(std::move(impl)));
 }
 
