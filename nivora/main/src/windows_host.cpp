@@ -11,6 +11,13 @@
 
 namespace nivora::main {
 
+namespace {
+
+// The renderer's target, where the GPU chooser logs its other lines.
+constexpr const char* GPU_LOG_TARGET = "nivora_render";
+
+}  // namespace
+
 class WindowsProcessHost::Loop final : public app::EventLoop {
 public:
   explicit Loop(std::unique_ptr<platform::win32::EventLoop> loop) : loop_(std::move(loop)) {}
@@ -54,7 +61,7 @@ std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::s
     gpu_ = gpu.value().instance;
     options.extra_layer_ex_style = gpu.value().layer_window_ex_style;
   } else {
-    log::error(app::APP_LOG_TARGET, "GPU: {}", gpu.error());
+    log::error(GPU_LOG_TARGET, "GPU: {}", gpu.error());
   }
   platform_ = platform::win32::make_win32_platform(options);
   return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, app::AppSources::system());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -141,7 +142,9 @@ struct EventLoop::Impl {
       if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
         handle_count = 1;
       } else {
-        timeout = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(remaining).count());
+        // INFINITE is one more than the longest finite timeout.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+        timeout = static_cast<DWORD>(std::min<std::int64_t>(milliseconds, INFINITE - 1));
       }
     }
     // MWMO_INPUTAVAILABLE: also wake for messages that arrived while the last
