@@ -110,6 +110,27 @@ TEST(EventLoop, AnotherThreadWakesALoopWaitingForEvents) {
   EXPECT_EQ(received, posts);
 }
 
+TEST(EventLoop, APostWakesALoopSleepingTowardsAFarInstant) {
+  auto loop = make_loop();
+  auto proxy = loop->proxy();
+  RecordingHandler handler;
+  std::thread poster;
+  handler.on_about_to_wait = [&](app::LoopControl& control) {
+    control.wait_until(Clock::now() + std::chrono::hours(1));
+    if (!poster.joinable()) poster = std::thread([proxy] {
+      std::this_thread::sleep_for(30ms);
+      proxy->post(app::OpenMenu{});
+    });
+  };
+  handler.on_user_event = [](const app::UserEvent& event, app::LoopControl& control) {
+    EXPECT_TRUE(std::holds_alternative<app::OpenMenu>(event));
+    control.exit();
+  };
+  ASSERT_EQ(loop->run(handler), std::nullopt);
+  poster.join();
+  EXPECT_EQ(handler.calls.back(), "user");
+}
+
 TEST(EventLoop, SleepsUntilTheWakeUpInstantAndNotLess) {
   auto loop = make_loop();
   RecordingHandler handler;
