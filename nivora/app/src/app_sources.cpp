@@ -7,6 +7,18 @@
 #include "nivora/update/staging.h"
 
 namespace nivora::app {
+namespace {
+
+constexpr const char* BUILT_IN_WEBSITE = "https://nivora.app";
+
+}  // namespace
+
+std::string website_address(const char* server_variable) {
+  std::string address = server_variable != nullptr ? server_variable : "";
+  if (address.find_first_not_of(" \t\r\n") == std::string::npos) address = BUILT_IN_WEBSITE;
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address;
+}
 
 bool stats_requested(const std::function<const char*(const char*)>& getenv) {
   return getenv("NIVORA_STATS") != nullptr;
@@ -24,6 +36,7 @@ AppSources AppSources::system() {
                              .count();
   sources.updates = make_background_update_checker();
   sources.shell = std::make_unique<Shell>();
+  sources.website = website_address(std::getenv("NIVORA_SERVER"));
   return sources;
 }
 

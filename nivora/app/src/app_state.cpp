@@ -29,6 +29,9 @@ AppState::AppState(Platform& platform, Clock& clock, std::shared_ptr<EventProxy>
       read_season_(std::move(sources.season)),
       season_(read_or_default(read_season_)),
       seeds_(EffectSeedState::from_time_ns(sources.seed_time_ns)),
+      staging_folder_(sources.staging_folder),
+      install_update_(std::move(sources.install_update)),
+      website_(std::move(sources.website)),
       updates_(std::move(sources.updates)),
       stats_(sources.stats_enabled),
       shell_(sources.shell ? std::move(sources.shell) : std::make_unique<Shell>()) {

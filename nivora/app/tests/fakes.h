@@ -91,8 +91,12 @@ public:
     ++power_reads;
     return power;
   }
-  bool start_at_login_enabled() override { return false; }
-  std::optional<std::string> set_start_at_login(bool) override { return std::nullopt; }
+  bool start_at_login_enabled() override { return start_at_login; }
+  std::optional<std::string> set_start_at_login(bool enabled) override {
+    if (start_at_login_error) return start_at_login_error;
+    start_at_login = enabled;
+    return std::nullopt;
+  }
   bool supports_start_at_login() const override { return true; }
   void set_activation_handler(std::function<void()> handler) override { activation = std::move(handler); }
   double default_corner_radius() const override { return 10.0; }
@@ -103,6 +107,8 @@ public:
   std::optional<PointF64> cursor;
   PowerState power;
   std::function<void()> activation;
+  bool start_at_login = false;
+  std::optional<std::string> start_at_login_error;
   std::set<std::string> refuse_window_for;  // monitor titles ("x,y") whose window fails
   std::set<std::uint64_t> alive_windows;
   int monitor_reads = 0;

@@ -24,6 +24,7 @@
 #include "nivora/i18n/translator.h"
 #include "nivora/prefs/preferences.h"
 #include "nivora/render/renderer.h"
+#include "nivora/update/staging.h"
 
 namespace nivora::app {
 
@@ -48,9 +49,17 @@ struct AppSources {
   std::int64_t seed_time_ns = 1;                        // system time, seeds the effects
   std::shared_ptr<UpdateChecker> updates;               // null: no update checks
   std::unique_ptr<Shell> shell;                         // null: no tray, menu or hotkey
+  // Installs a staged update and starts it; an error text on failure. Empty: the
+  // update module's installer.
+  std::function<std::optional<std::string>(const update::Ready&)> install_update;
+  std::string website;  // the product website's base address, without a trailing "/"
 
   static AppSources system();
 };
+
+// The website's base address: NIVORA_SERVER when set and not blank, else the built-in
+// address; trailing "/" removed.
+std::string website_address(const char* server_variable);
 
 // True when NIVORA_STATS is set, whatever its value (empty included).
 bool stats_requested(const std::function<const char*(const char*)>& getenv);
@@ -120,6 +129,12 @@ private:
   void on_update_checked(const UpdateChecked& event);
   // The menu commands; filled by the tray and command code.
   void run_command(std::string_view id, LoopControl& loop);
+  // What a recognised command does; false when the id is ignored or ends the program.
+  bool change_state(std::string_view id, LoopControl& loop);
+  void toggle_start_at_login();
+  // True when the program is ending for the new version.
+  bool install_staged_update();
+  void open_website();
   std::optional<Layer> build_layer(const MonitorInfo& monitor, std::string& error);
   EffectKind wanted_kind() const;
 
@@ -140,6 +155,10 @@ private:
   std::optional<render::GpuContext> gpu_context_;
   std::vector<MonitorInfo> monitors_;  // as the layers were built from them
   std::vector<Layer> layers_;
+
+  std::optional<std::filesystem::path> staging_folder_;
+  std::function<std::optional<std::string>(const update::Ready&)> install_update_;
+  std::string website_;
 
   std::shared_ptr<UpdateChecker> updates_;
   std::optional<std::string> update_version_;

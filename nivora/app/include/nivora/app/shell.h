@@ -32,6 +32,13 @@ public:
   virtual void refresh_menu(const AppState& /*state*/) {}
   // Opens the menu at the mouse cursor.
   virtual void open_menu(const AppState& /*state*/) {}
+  // Opens an address in the default browser without waiting; an error text when the
+  // browser cannot be started.
+  virtual std::optional<std::string> open_web_page(const std::string& /*address*/) {
+    return std::string("sem navegador");
+  }
+  // A message box with no owner, on top and in front; returns when it is closed.
+  virtual void show_error(const std::string& /*title*/, const std::string& /*text*/) {}
 };
 
 }  // namespace nivora::app
