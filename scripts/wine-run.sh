@@ -123,4 +123,7 @@ if [[ $SECOND_START == 1 ]]; then
   # The second copy opens (and so empties) the same log before it gives up.
   cp "$local_data/nivora.log" "$OUT/second-start.log" 2>/dev/null || echo "(no nivora.log)" > "$OUT/second-start.log"
 fi
+# Nothing in the program ends it but its menu; stop it here.
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
 echo "wine-run: screenshots and logs in $OUT"

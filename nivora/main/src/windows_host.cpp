@@ -8,6 +8,7 @@
 #include "nivora/platform/win32/event_loop.h"
 #include "nivora/platform/win32/win32_platform.h"
 #include "nivora/render/windows_backend.h"
+#include "nivora/tray/tray_shell.h"
 
 namespace nivora::main {
 
@@ -64,7 +65,10 @@ std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::s
     log::error(GPU_LOG_TARGET, "GPU: {}", gpu.error());
   }
   platform_ = platform::win32::make_win32_platform(options);
-  return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, app::AppSources::system());
+  app::AppSources sources = app::AppSources::system();
+  // The notification-area icon with its menu, and the Ctrl+Alt+Win+K hotkey.
+  sources.shell = tray::make_tray_shell(tray::native_facilities());
+  return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
 }
 
 }  // namespace nivora::main

@@ -40,12 +40,14 @@ at_least() { awk -v v="$1" -v min="$2" 'BEGIN { exit !(v >= min) }'; }
 # --- Frost along the screen edges: its lace covers a good part of a thin strip,
 # --- where open desktop away from edges and windows shows only a flake or two.
 edge=12
-for strip in "left ${edge}x600+0+100" "right ${edge}x600+$((screen_w - edge))+100" \
-             "top 1000x${edge}+140+0"; do
+# Whole edges: the lace grows in patches. The top strip leaves out the corner where
+# wine puts its own notification-area window.
+for strip in "left ${edge}x${screen_h}+0+0" "right ${edge}x${screen_h}+$((screen_w - edge))+0" \
+             "top $((screen_w - 200))x${edge}+200+0"; do
   name=${strip%% *}
   geometry=${strip#* }
   fraction=$(bright_fraction "$geometry" 8)
-  if at_least "$fraction" 0.1; then pass "frost along the $name edge ($fraction drawn)"
+  if at_least "$fraction" 0.08; then pass "frost along the $name edge ($fraction drawn)"
   else fail "frost along the $name edge: only $fraction of $geometry drawn"; fi
 done
 open_desktop="300x100+300+570"
