@@ -1,13 +1,11 @@
 #include "nivora/platform/x11/geometry.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace nivora::platform::x11 {
 namespace {
 
 constexpr double MIN_TASKBAR_DEPTH = 8.0;
-constexpr double FULLSCREEN_TOLERANCE = 2.0;
 
 std::optional<app::RectF64> intersect(const app::RectF64& a, const app::RectF64& b) {
   const double left = std::max(a.x, b.x);
@@ -73,13 +71,6 @@ std::optional<app::RectF64> taskbar_for(const app::RectF64& m, std::span<const a
     }
   }
   return std::nullopt;
-}
-
-bool covers_monitor(const app::RectF64& m, std::span<const app::DesktopWindow> windows) {
-  return std::any_of(windows.begin(), windows.end(), [&](const app::DesktopWindow& w) {
-    return std::abs(w.x - m.x) <= FULLSCREEN_TOLERANCE && std::abs(w.y - m.y) <= FULLSCREEN_TOLERANCE &&
-           std::abs(w.w - m.w) <= FULLSCREEN_TOLERANCE && std::abs(w.h - m.h) <= FULLSCREEN_TOLERANCE;
-  });
 }
 
 }  // namespace nivora::platform::x11

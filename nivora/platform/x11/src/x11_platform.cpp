@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "nivora/log.h"
+#include "nivora/app/fullscreen.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
 
 namespace nivora::platform::x11 {
@@ -156,21 +158,7 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
 }
 
 app::WindowAttributes X11Platform::layer_window_attributes(const app::MonitorInfo& monitor) {
-  auto to_i32 = [](double v) {
-    if (!std::isfinite(v)) return std::int32_t{0};
-    return static_cast<std::int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
-  };
-  auto to_u32 = [](double v) {
-    if (!std::isfinite(v)) return std::uint32_t{0};
-    return static_cast<std::uint32_t>(std::clamp(std::round(v), 0.0, 4294967295.0));
-  };
-  app::WindowAttributes a;
-  a.title = "Nivora App";
-  a.x = to_i32(monitor.rect.x);
-  a.y = to_i32(monitor.rect.y);
-  a.width = to_u32(monitor.rect.w);
-  a.height = to_u32(monitor.rect.h);
-  return a;
+  return app::layer_window_attributes_for(monitor);
 }
 
 std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAttributes& a,
@@ -369,7 +357,7 @@ double X11Platform::default_corner_radius() const { return DEFAULT_CORNER_RADIUS
 
 bool X11Platform::has_fullscreen_window(const app::RectF64& monitor,
                                         std::span<const app::DesktopWindow> windows) const {
-  if (covers_monitor(monitor, windows)) return true;
+  if (app::covers_monitor(monitor, windows)) return true;
   // A window in the fullscreen state counts on the monitor that holds its centre.
   return std::any_of(windows.begin(), windows.end(), [&](const app::DesktopWindow& w) {
     const double cx = w.x + w.w / 2.0;

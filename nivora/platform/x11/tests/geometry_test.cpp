@@ -52,13 +52,5 @@ TEST(DockStruts, BottomWinsOverTopLikeTheWorkAreaRule) {
   expect_rect(taskbar_for(monitor, areas), RectF64{0, 1030, 1920, 50}, "bottom first");
 }
 
-TEST(FullscreenRule, WithinTwoPixelsOnEverySide) {
-  const RectF64 monitor{1920, 0, 1920, 1080};
-  const std::vector<app::DesktopWindow> covering = {{1918, 2, 1922, 1078, 1}};
-  const std::vector<app::DesktopWindow> maximised = {{1920, 0, 1920, 1032, 2}};
-  EXPECT_TRUE(covers_monitor(monitor, covering));
-  EXPECT_FALSE(covers_monitor(monitor, maximised));
-}
-
 }  // namespace
 }  // namespace nivora::platform::x11

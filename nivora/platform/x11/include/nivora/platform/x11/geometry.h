@@ -1,4 +1,4 @@
-// Pure geometry of the X11 desktop: dock struts to taskbar rectangles, frame extents.
+// Pure geometry of the X11 desktop: dock struts to taskbar rectangles.
 #pragma once
 
 #include <optional>
@@ -17,8 +17,5 @@ std::vector<app::RectF64> strut_areas(std::span<const unsigned long> strut, doub
 // The taskbar of a monitor: the first reserved area along its bottom, left, right or top
 // edge (in that order) that is more than 8 pixels deep, clipped to the monitor.
 std::optional<app::RectF64> taskbar_for(const app::RectF64& monitor, std::span<const app::RectF64> areas);
-
-// Whether some window covers the monitor within 2 pixels on every side.
-bool covers_monitor(const app::RectF64& monitor, std::span<const app::DesktopWindow> windows);
 
 }  // namespace nivora::platform::x11
