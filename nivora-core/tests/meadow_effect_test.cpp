@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+#include "meadow_test_support.h"
