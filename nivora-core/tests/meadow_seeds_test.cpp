@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "meadow_test_support.h"
+#include "nivora/core/effects/dandelions_effect.h"
 #include "nivora/core/effects/meadow_seeds.h"
 #include "nivora/core/geom.h"
 
@@ -258,6 +259,55 @@ TEST(MeadowSeeds, GustsRiseAndFallAndRestBetween) {
   // One gust every 7.8 to 17.2 seconds after the first at 4 s.
   EXPECT_GE(gusts, 7);
   EXPECT_LE(gusts, 16);
+}
+
+}  // namespace
+}  // namespace nivora
+
+namespace nivora {
+namespace {
+
+TEST(MeadowSprouts, ASproutBecomesAFlowerOrItsOwnSeedFliesAgain) {
+  const Scene scene = meadow_test::desktop(1280, 720);
+  std::uint64_t rng = 21;
+  SeedField field;
+  Seed a;
+  a.pos = {300.0f, 700.0f};
+  a.age = -1.0f;
+  Seed b = a;
+  b.pos.x = 305.0f;  // within 9 px of the flower a becomes
+  Seed flying;
+  flying.pos = {600.0f, 300.0f};
+  flying.age = 4.0f;
+  field.seeds = {a, flying, b};
+  field.sprouts = {{300.0f, 0}, {305.0f, 2}};
+  Meadow meadow;
+  plant_sprouts(field, meadow, scene, rng);
+
+  ASSERT_EQ(meadow.flowers.size(), 1u);
+  EXPECT_EQ(meadow.flowers[0].x, 300.0f);
+  ASSERT_EQ(field.seeds.size(), 2u) << "the planted seed is gone, the crowded one stays";
+  const Seed& thrown = field.seeds[1];
+  EXPECT_EQ(thrown.pos.x, 305.0f) << "the seed that found no room is the one thrown";
+  EXPECT_EQ(thrown.age, 2.0f);
+  EXPECT_EQ(thrown.landed, 0u);
+  EXPECT_GE(thrown.vel.x, 15.0f);
+  EXPECT_LE(thrown.vel.y, -70.0f);
+}
+
+TEST(MeadowSprouts, BurstBallsReleaseFiveSeedsEachUpToTheLayerLimit) {
+  std::uint64_t rng = 4;
+  SeedField field;
+  field.burst({{100.0f, 600.0f}, {300.0f, 650.0f}}, 1.0f, rng);
+  ASSERT_EQ(field.seeds.size(), 10u);
+  for (const Seed& seed : field.seeds) {
+    EXPECT_EQ(seed.age, 0.5f);
+    EXPECT_LT(seed.vel.y, -59.0f) << "they puff upwards";
+  }
+  EXPECT_NEAR(field.seeds[7].pos.x, 300.0f, 6.0f);
+  field.seeds.resize(MAX_SEEDS - 2);
+  field.burst({{100.0f, 600.0f}}, 1.0f, rng);
+  EXPECT_EQ(field.seeds.size(), MAX_SEEDS);
 }
 
 }  // namespace
