@@ -22,3 +22,9 @@ if(BUILD_TESTING)
   target_include_directories(nivora-meadow-tests PRIVATE ${_meadow_root}/tests)
 endif()
 nivora_benchmark(nivora-meadow-bench SOURCES ${_meadow_root}/bench/meadow_bench.cpp LIBS nivora-core)
+# GPU time of the meadow's particles on the headless OpenGL backend (Linux only).
+# The renderer's targets are defined after this list; links resolve at generation.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  nivora_benchmark(nivora-meadow-gpu-bench SOURCES ${PROJECT_SOURCE_DIR}/nivora-render/bench/meadow_gpu_bench.cpp
+                   LIBS nivora-render-gl)
+endif()
