@@ -1,12 +1,14 @@
 // Cost of the dandelions effect per displayed frame (one step plus render) on a
 // 4K layer with 20 windows and a meadow that has had ten minutes to grow.
-// Besides Google Benchmark's mean, every frame is timed on its own so the
-// median and the 95th percentile can be reported.
+// Besides Google Benchmark's mean, every frame is timed on its own, on the wall
+// clock and on this thread's CPU clock (the machine is shared, so CPU time is the
+// figure to trust), so the median and the 95th percentile can be reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -64,20 +66,35 @@ double percentile(std::vector<double>& samples, double p) {
   return samples[k];
 }
 
+double thread_cpu_micros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
+
 // Runs `frame` once per iteration and reports per-frame median and p95 in microseconds.
 template <typename Frame>
 void timed_frames(benchmark::State& state, Desk& desk, Frame frame) {
-  std::vector<double> micros;
-  micros.reserve(1 << 20);
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  wall.reserve(1 << 20);
+  cpu.reserve(1 << 20);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_micros();
     frame();
+    const double cpu_took = thread_cpu_micros() - cpu_start;
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    if (micros.size() < micros.capacity()) micros.push_back(took.count());
+    if (wall.size() < wall.capacity()) {
+      wall.push_back(took.count());
+      cpu.push_back(cpu_took);
+    }
     benchmark::DoNotOptimize(desk.out.instances.data());
   }
-  state.counters["median_us"] = percentile(micros, 0.5);
-  state.counters["p95_us"] = percentile(micros, 0.95);
+  state.counters["cpu_median_us"] = percentile(cpu, 0.5);
+  state.counters["cpu_p95_us"] = percentile(cpu, 0.95);
+  state.counters["wall_median_us"] = percentile(wall, 0.5);
+  state.counters["wall_p95_us"] = percentile(wall, 0.95);
   state.counters["instances"] = static_cast<double>(desk.out.instances.size());
   state.counters["seeds"] = static_cast<double>(desk.effect->particle_count());
   state.counters["flowers"] = static_cast<double>(desk.effect->meadow().flowers.size());
