@@ -177,7 +177,9 @@ TEST(DandelionsEffect, ALongRunWithWindowsComingAndGoingKeepsEveryListWithinItsC
       ASSERT_TRUE(std::isfinite(seed.pos.x) && std::isfinite(seed.pos.y)) << "step " << step;
       ASSERT_LT(seed.pile, 70.0f);
       // A seed that landed in this step did so without a strong gust.
-      if (seed.landed != 0 && seed.ground_time == 0.0f) ASSERT_LT(effect->gust().strength(), 0.3f);
+      if (seed.landed != 0 && seed.ground_time == 0.0f) {
+        ASSERT_LT(effect->gust().strength(), 0.3f);
+      }
     }
     saw_lamb = saw_lamb || meadow.lamb.has_value();
     saw_butterfly = saw_butterfly || meadow.butterfly.has_value();

@@ -146,8 +146,9 @@ void Gust::step(float dt, std::uint64_t& rng) {
       t = -1.0f;
       wait = 6.0f + 8.0f * next_f32(rng);
     }
-    return;
   }
+  // The wait starts running in the very step a gust ends.
+  if (t >= 0.0f) return;
   wait -= dt;
   if (wait <= 0.0f) {
     t = 0.0f;

@@ -168,7 +168,7 @@ TEST_F(MeadowShapes, ASeedHasItsPlumeUpAndItsBrownAcheneDown) {
   int plume = 0;
   int below = 0;
   for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) (y < CENTRE.y - 0.2f * QUAD ? plume : below) += image.at(x, y).a > 100 ? 1 : 0;
+    for (int x = 0; x < 256; ++x) (static_cast<float>(y) < CENTRE.y - 0.2f * QUAD ? plume : below) += image.at(x, y).a > 100 ? 1 : 0;
   }
   EXPECT_GT(plume, 3 * below) << "the filaments fan out above the head";
 }
@@ -193,9 +193,15 @@ TEST_F(MeadowShapes, FlowerKindsComeFromTheSeedsHundreds) {
     const Image image = draw(frame);
     const Pixel p = at_uv(image, l.u, l.v);
     EXPECT_GT(p.a, 200) << l.name;
-    if (l.yellow) EXPECT_TRUE(p.r > 200 && p.g > 150 && p.b < 100) << l.name;
-    if (l.white) EXPECT_TRUE(p.r > 200 && p.g > 200 && p.b > 180) << l.name;
-    if (l.green) EXPECT_TRUE(p.g > p.r + 30 && p.g > p.b + 30) << l.name;
+    if (l.yellow) {
+      EXPECT_TRUE(p.r > 200 && p.g > 150 && p.b < 100) << l.name;
+    }
+    if (l.white) {
+      EXPECT_TRUE(p.r > 200 && p.g > 200 && p.b > 180) << l.name;
+    }
+    if (l.green) {
+      EXPECT_TRUE(p.g > p.r + 30 && p.g > p.b + 30) << l.name;
+    }
   }
   // A grass tuft has no flower head where a daisy has its petals.
   FrameOutput frame = blank_frame();
