@@ -129,7 +129,7 @@ TEST(DandelionsEffect, ADraggedWindowShedsItsSeedsInTheDragDirection) {
 }
 
 TEST(DandelionsEffect, ALongRunWithWindowsComingAndGoingKeepsEveryListWithinItsCap) {
-  Scene scene = desktop(1920, 1080);
+  Scene scene = desktop(1280, 720);
   auto effect = make_dandelions(scene, 99, 1.0f);
   std::uint64_t rng = 2024;
   std::vector<SceneWindow> windows;
@@ -145,8 +145,8 @@ TEST(DandelionsEffect, ALongRunWithWindowsComingAndGoingKeepsEveryListWithinItsC
       // Now and then a window opens, closes, jumps or is dragged; the taskbar comes and goes.
       const float pick = next_f32(rng);
       if (pick < 0.3f && windows.size() < 12) {
-        windows.push_back({next_f32(rng) * 1500, 50 + next_f32(rng) * 800, 200 + next_f32(rng) * 500,
-                           150 + next_f32(rng) * 400, next_id++});
+        windows.push_back({next_f32(rng) * 1000, 40 + next_f32(rng) * 500, 200 + next_f32(rng) * 400,
+                           120 + next_f32(rng) * 300, next_id++});
       } else if (pick < 0.5f && !windows.empty()) {
         windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(next_index(rng, windows.size())));
       } else if (pick < 0.8f && !windows.empty()) {
@@ -155,13 +155,13 @@ TEST(DandelionsEffect, ALongRunWithWindowsComingAndGoingKeepsEveryListWithinItsC
         w.y += (next_f32(rng) - 0.5f) * 200;
       }
       const bool dock = next_f32(rng) < 0.8f;
-      update_scene(scene, windows, dock, {480, 1032, 960, 48});
+      update_scene(scene, windows, dock, {320, 672, 640, 48});
     }
     if (step % 400 < 60) {
       // Mostly across the middle; once in a while low over the meadow.
       const float t = static_cast<float>(step % 400) / 60.0f;
-      const float y = step % 4000 < 400 ? 1000.0f : 500.0f;
-      place_cursor(scene, {1920.0f * t, y + 60.0f * std::sin(9.0f * t)}, {1920.0f, 500.0f});
+      const float y = step % 4000 < 400 ? 660.0f : 330.0f;
+      place_cursor(scene, {1280.0f * t, y + 60.0f * std::sin(9.0f * t)}, {1280.0f, 500.0f});
     } else {
       scene.cursor_present = false;
     }
@@ -172,7 +172,7 @@ TEST(DandelionsEffect, ALongRunWithWindowsComingAndGoingKeepsEveryListWithinItsC
     const Meadow& meadow = effect->meadow();
     ASSERT_LE(seeds.size(), MAX_SEEDS) << "step " << step;
     ASSERT_LE(meadow.flowers.size(), limit) << "step " << step;
-    ASSERT_EQ(meadow.grass.size(), static_cast<std::size_t>(std::ceil(1920.0f / 11.0f)) + 1);
+    ASSERT_EQ(meadow.grass.size(), static_cast<std::size_t>(std::ceil(1280.0f / 11.0f)) + 1);
     for (const Seed& seed : seeds) {
       ASSERT_TRUE(std::isfinite(seed.pos.x) && std::isfinite(seed.pos.y)) << "step " << step;
       ASSERT_LT(seed.pile, 70.0f);
