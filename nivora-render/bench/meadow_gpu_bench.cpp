@@ -69,13 +69,24 @@ double& clear_seconds() {
   return seconds;
 }
 
-void BM_MeadowGpu(benchmark::State& state, bool particles) {
+enum class Content { clear, meadow, droplets };
+
+// The same quads drawn as droplets, the cheapest shape: what the quads cost whatever their picture.
+FrameOutput as_droplets(FrameOutput frame) {
+  for (Instance& i : frame.instances) i.shape = shape::DROPLET;
+  return frame;
+}
+
+void BM_MeadowGpu(benchmark::State& state, Content content) {
+  const bool particles = content != Content::clear;
   Gpu& g = gpu();
   if (!g.renderer) {
     state.SkipWithError("headless OpenGL could not start");
     return;
   }
-  const FrameOutput frame = particles ? meadow_frame() : FrameOutput{};
+  const FrameOutput frame = content == Content::clear    ? FrameOutput{}
+                            : content == Content::meadow ? meadow_frame()
+                                                         : as_droplets(meadow_frame());
   render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 600.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pipeline
   double total = 0.0;
@@ -93,8 +104,11 @@ void BM_MeadowGpu(benchmark::State& state, bool particles) {
   state.counters["instances"] = static_cast<double>(frame.instances.size());
 }
 
-BENCHMARK_CAPTURE(BM_MeadowGpu, clear, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MeadowGpu, meadow_particles, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeadowGpu, clear, Content::clear)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeadowGpu, meadow_particles, Content::meadow)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeadowGpu, same_quads_as_droplets, Content::droplets)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nivora::render
