@@ -36,6 +36,13 @@ vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
   return vec4(colour, opacity);
 }
 
+// Where a stem bent by `bend` passes at height y. Squared by hand: a power of a
+// base that interpolation pushes just below 0 is undefined.
+float meadow_stem_x(float bend, float y) {
+  float t = (y + 1.0) / 2.0;
+  return bend * t * t;
+}
+
 // Three blades leaning with the sway.
 vec4 meadow_grass_tuft(vec2 uv, float v, float sway, float aa) {
   vec4 acc = vec4(0.0);
@@ -52,8 +59,8 @@ vec4 meadow_grass_tuft(vec2 uv, float v, float sway, float aa) {
 
 // A bending stalk with three round leaves that open as it grows.
 vec4 meadow_clover(vec2 uv, float bend, float growth, vec3 green, float aa) {
-  float stalk_x = bend * pow((uv.y + 1.0) / 2.0, 2.0) / 2.0;
-  vec2 base = vec2(bend * pow((-0.35 + 1.0) / 2.0, 2.0) / 2.0, -0.35);
+  float stalk_x = meadow_stem_x(bend, uv.y) / 2.0;
+  vec2 base = vec2(meadow_stem_x(bend, -0.35) / 2.0, -0.35);
   vec4 acc = layer_on(vec4(0.0), abs(uv.x - stalk_x) - 0.05, aa, green * 0.9);
   for (int j = 0; j < 3; j++) {
     float a = 1.5708 + float(j - 1) * 2.0944;
@@ -73,15 +80,15 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
   if (kind == MEADOW_CLOVER) return meadow_clover(uv, bend, growth, green, aa);
 
   const float head_y = 0.55;
-  float stem_x = bend * pow((uv.y + 1.0) / 2.0, 2.0);
+  float stem_x = meadow_stem_x(bend, uv.y);
   vec4 acc = vec4(0.0);
   acc = layer_on(acc, max(abs(uv.x - stem_x) - 0.05, max(uv.y - head_y, -1.0 - uv.y)), aa, green);
-  vec2 leaf_centre = vec2(bend * pow((-0.45 + 1.0) / 2.0, 2.0) + 0.18, -0.45);
+  vec2 leaf_centre = vec2(meadow_stem_x(bend, -0.45) + 0.18, -0.45);
   vec2 leaf = rot2(uv - leaf_centre, -0.6);
   acc = layer_on(acc, length(leaf / vec2(0.24, 0.09)) - 1.0, 3.0 * aa, green * 1.05);
 
   float r = 0.36 * (0.35 + 0.65 * growth);
-  vec2 head = vec2(bend * 0.775 * 0.775, head_y);
+  vec2 head = vec2(meadow_stem_x(bend, head_y), head_y);
   vec2 d = uv - head;
   float angle = atan(d.y, d.x);
   if (kind == 0.0) {  // daisy: eight white petals around a yellow centre
