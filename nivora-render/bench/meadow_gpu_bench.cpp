@@ -69,11 +69,12 @@ double& clear_seconds() {
   return seconds;
 }
 
-enum class Content { clear, meadow, droplets };
+enum class Content { clear, meadow, droplets, flakes };
 
-// The same quads drawn as droplets, the cheapest shape: what the quads cost whatever their picture.
-FrameOutput as_droplets(FrameOutput frame) {
-  for (Instance& i : frame.instances) i.shape = shape::DROPLET;
+// The same quads as one of the cheapest shapes: what the quads cost whatever their picture.
+// Droplets are reached only after every shape family declined; flakes before any family.
+FrameOutput redrawn_as(FrameOutput frame, std::uint32_t shape_id) {
+  for (Instance& i : frame.instances) i.shape = shape_id;
   return frame;
 }
 
@@ -84,9 +85,10 @@ void BM_MeadowGpu(benchmark::State& state, Content content) {
     state.SkipWithError("headless OpenGL could not start");
     return;
   }
-  const FrameOutput frame = content == Content::clear    ? FrameOutput{}
-                            : content == Content::meadow ? meadow_frame()
-                                                         : as_droplets(meadow_frame());
+  const FrameOutput frame = content == Content::clear      ? FrameOutput{}
+                            : content == Content::meadow   ? meadow_frame()
+                            : content == Content::droplets ? redrawn_as(meadow_frame(), shape::DROPLET)
+                                                           : redrawn_as(meadow_frame(), shape::FLAKE);
   render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 600.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pipeline
   double total = 0.0;
@@ -109,6 +111,7 @@ BENCHMARK_CAPTURE(BM_MeadowGpu, meadow_particles, Content::meadow)->UseManualTim
 BENCHMARK_CAPTURE(BM_MeadowGpu, same_quads_as_droplets, Content::droplets)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeadowGpu, same_quads_as_flakes, Content::flakes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nivora::render
