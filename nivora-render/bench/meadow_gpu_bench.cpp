@@ -89,12 +89,12 @@ void BM_MeadowGpu(benchmark::State& state, Content content) {
                             : content == Content::meadow   ? meadow_frame()
                             : content == Content::droplets ? redrawn_as(meadow_frame(), shape::DROPLET)
                                                            : redrawn_as(meadow_frame(), shape::FLAKE);
-  render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 600.0f, frame, std::nullopt);
+  render_layer(g.context, *g.renderer, 1.0f, 600.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pipeline
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 600.0f, frame, std::nullopt);
+    render_layer(g.context, *g.renderer, 1.0f, 600.0f, frame, std::nullopt);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
