@@ -216,9 +216,9 @@ FrameOutput gpu_frame(const std::string& name) {
   if (name == "frost") return effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
   if (name == "mist") return effect_frame(EffectKind::mist, w, h, DESKTOP_SECONDS);
   if (name == "frost_particles") {
-    FrameOutput frame = effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
-    frame.pass = PASS_NONE;
-    return frame;
+    FrameOutput particles_only = effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
+    particles_only.pass = PASS_NONE;
+    return particles_only;
   }
   if (name == "aurora") {
     frame.pass = PASS_AURORA;

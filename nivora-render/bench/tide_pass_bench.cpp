@@ -95,12 +95,12 @@ void BM_TideGpu(benchmark::State& state, const std::string& name) {
     return;
   }
   const FrameOutput frame = name == "clear" ? FrameOutput{} : tide_frame(name != "pass_only", name == "surge");
-  render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pipelines
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());

@@ -4,7 +4,8 @@
 #
 # Programs may #include files relative to the shader folder (the shape families).
 #
-# Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR, INCLUDE_DIR.
+# Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR, INCLUDE_DIR, and
+# GENERATED_DIR (the build's generated includes).
 file(READ ${PRELUDE} prelude_text)
 file(READ ${PROGRAM} program_text)
 set(combined ${OUT_DIR}/${NAME}.glsl)
@@ -29,12 +30,12 @@ foreach(stage vert frag)
   # The OpenGL texts get the render-target uniform (GL rows go bottom-up, so the
   # backend decides per target how clip y maps onto memory rows).
   set(spv_gl ${OUT_DIR}/${NAME}.${stage}.gl.spv)
-  run_checked(${GLSLANG} -V -S ${stage} ${define} -DNIVORA_TARGET_UNIFORM -I${INCLUDE_DIR}
+  run_checked(${GLSLANG} -V -S ${stage} ${define} -DNIVORA_TARGET_UNIFORM -I${INCLUDE_DIR} -I${GENERATED_DIR}
               -o ${spv_gl} ${combined})
   run_checked(${SPIRV_CROSS} ${spv_gl} --version 330 --no-es --no-420pack-extension
               --output ${OUT_DIR}/${NAME}.${stage}.gl330.glsl)
   set(spv ${OUT_DIR}/${NAME}.${stage}.spv)
-  run_checked(${GLSLANG} -V -S ${stage} ${define} -I${INCLUDE_DIR} -o ${spv} ${combined})
+  run_checked(${GLSLANG} -V -S ${stage} ${define} -I${INCLUDE_DIR} -I${GENERATED_DIR} -o ${spv} ${combined})
   run_checked(${SPIRV_CROSS} ${spv} --hlsl --shader-model 50
               --output ${OUT_DIR}/${NAME}.${stage}.sm50.hlsl)
 endforeach()

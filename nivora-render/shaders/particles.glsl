@@ -28,17 +28,9 @@ layout(location = 6) flat VARYING uvec2 v_occluders;
 // Rasterised pixel centres lie inside the quad; this margin also covers rounding.
 const float QUAD_BOUND_MARGIN = 1.0;
 
-const uint SHAPE_SHARD = 1u;
-const uint SHAPE_DROPLET = 2u;
-const uint SHAPE_CRUST = 3u;
-const uint SHAPE_ICICLE = 4u;
-const uint SHAPE_FLAKE = 5u;
-const uint SHAPE_PLOW = 6u;
-const uint SHAPE_SNOW_SEGMENT = 7u;
-const uint SHAPE_PENGUIN = 18u;
 
 bool is_stretched(uint shape) {
-  return shape == SHAPE_CRUST || shape == SHAPE_ICICLE || shape == SHAPE_PLOW || shape == SHAPE_SNOW_SEGMENT;
+  return shape == SHAPE_ID_CRUST || shape == SHAPE_ID_ICICLE || shape == SHAPE_ID_PLOW || shape == SHAPE_ID_SNOW_SEGMENT;
 }
 
 #ifdef NIVORA_VERTEX
@@ -232,18 +224,18 @@ void main() {
   vec4 shaped;
   bool times_rgb = false;
   switch (v_shape) {
-    case SHAPE_SHARD: shaped = shard_shape(v_uv, v_seed, aa, tint); break;
-    case SHAPE_CRUST: shaped = crust_shape(v_uv, aa, v_aspect, tint); break;
-    case SHAPE_ICICLE:
+    case SHAPE_ID_SHARD: shaped = shard_shape(v_uv, v_seed, aa, tint); break;
+    case SHAPE_ID_CRUST: shaped = crust_shape(v_uv, aa, v_aspect, tint); break;
+    case SHAPE_ID_ICICLE:
       shaped = icicle_shape(v_uv, v_seed, 1.5 / max(v_size_px * v_aspect, 1.0), tint);
       break;
-    case SHAPE_FLAKE: shaped = flake_shape(v_uv); times_rgb = true; break;
-    case SHAPE_PLOW: shaped = plow_shape(v_uv, v_seed, v_aspect, 2.0 / max(v_size_px, 1.0)); break;
-    case SHAPE_SNOW_SEGMENT:
+    case SHAPE_ID_FLAKE: shaped = flake_shape(v_uv); times_rgb = true; break;
+    case SHAPE_ID_PLOW: shaped = plow_shape(v_uv, v_seed, v_aspect, 2.0 / max(v_size_px, 1.0)); break;
+    case SHAPE_ID_SNOW_SEGMENT:
       shaped = snow_segment(v_uv, v_color, v_seed, v_size_px, px.x);
       if (shaped.a <= 0.0) discard;
       break;
-    case SHAPE_PENGUIN: shaped = penguin_shape(v_uv, v_seed, v_aspect_raw, aa); break;
+    case SHAPE_ID_PENGUIN: shaped = penguin_shape(v_uv, v_seed, v_aspect_raw, aa); break;
     default: {
       ShapeInput s = ShapeInput(v_uv, v_color, v_seed, v_aspect_raw, v_size_px, aa, px);
       if (!family_shape(v_shape, s, shaped)) {

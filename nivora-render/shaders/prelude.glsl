@@ -1,6 +1,8 @@
 // Shared by every program: the frame's uniforms, the grid, noise, occlusion and
 // the full-screen triangle. Frame pixels have their origin at the top-left, y down.
 #version 450
+// Shape ids, occlusion layers and array lengths, generated from the C++ header.
+#include "shared_numbers.glsl"
 
 layout(std140, set = 0, binding = 0) uniform Globals {
   vec2 size;
@@ -11,8 +13,8 @@ layout(std140, set = 0, binding = 0) uniform Globals {
   uint occluder_count;
   float occluder_radius;
   vec4 params[2];
-  vec4 rects[32];
-  vec4 occluders[32];
+  vec4 rects[MAX_SHADER_RECTS];
+  vec4 occluders[MAX_SHADER_RECTS];
 } g;
 
 layout(set = 0, binding = 1) uniform texture2D grid_tex;
@@ -57,7 +59,9 @@ float rounded_rect_distance(vec2 px, vec4 r, float radius) {
 }
 
 // The occluders a layer value lets hide something: the first n of the list.
-uint occluders_in_layer(float layer) { return min(g.occluder_count, uint(clamp(layer, 0.0, 32.0))); }
+uint occluders_in_layer(float layer) {
+  return min(g.occluder_count, uint(clamp(layer, 0.0, float(MAX_SHADER_RECTS))));
+}
 
 // How much of the pixel the occluders begin .. end - 1 leave uncovered.
 float visibility_between(vec2 px, uint begin, uint end) {
@@ -112,4 +116,4 @@ vec4 vs_full(int vi) {
 }
 
 // Full-screen passes run once per covered pixel and hide behind every occluder.
-const float LAYER_ALL = 1000000.0;
+const float LAYER_ALL = LAYER_FREE;

@@ -54,6 +54,9 @@ namespace nivora::render::gl {
   X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)         \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)           \
   X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                 \
+  X(PFNGLGETUNIFORMINDICESPROC, GetUniformIndices)               \
+  X(PFNGLGETACTIVEUNIFORMSIVPROC, GetActiveUniformsiv)           \
+  X(PFNGLGETACTIVEUNIFORMBLOCKIVPROC, GetActiveUniformBlockiv)   \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)             \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                               \
   X(PFNGLUNIFORM1FPROC, Uniform1f)                               \

@@ -1,4 +1,4 @@
-// PNG files through libpng.
+// PNG files: through libpng where the platform has it, else uncompressed.
 #pragma once
 
 #include <cstdint>
