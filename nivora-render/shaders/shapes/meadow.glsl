@@ -1,14 +1,18 @@
 // Meadow shapes: dandelion seed (0), butterfly (19), flower (20), lamb (21).
 // Each returns a straight colour and opacity; layered ones paint with layer_on.
 
+// The family's shape ids. (Its own constants: the renderer's frozen reference
+// program includes this file with a prelude that predates the shared ids.)
 const uint MEADOW_SEED = 0u;
 const uint MEADOW_BUTTERFLY = 19u;
 const uint MEADOW_FLOWER = 20u;
 const uint MEADOW_LAMB = 21u;
 
 // Flower kinds, from the hundreds of the instance seed.
+// Any other kind below the tuft is a dandelion.
+const float MEADOW_DAISY = 0.0;
+const float MEADOW_TULIP = 1.0;
 const float MEADOW_CLOVER = 2.0;
-const float MEADOW_DANDELION = 3.0;
 const float MEADOW_GRASS_TUFT = 4.0;
 // An instance state of at least this is a dandelion's seed ball.
 const float MEADOW_SEED_BALL = 2.0;
@@ -91,10 +95,10 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
   vec2 head = vec2(meadow_stem_x(bend, head_y), head_y);
   vec2 d = uv - head;
   float angle = atan(d.y, d.x);
-  if (kind == 0.0) {  // daisy: eight white petals around a yellow centre
+  if (kind == MEADOW_DAISY) {  // daisy: eight white petals around a yellow centre
     acc = layer_on(acc, length(d) - r * (0.75 + 0.25 * abs(cos(4.0 * angle))), aa, vec3(1.0, 0.99, 0.97));
     acc = layer_on(acc, length(d) - 0.38 * r, aa, vec3(1.0, 0.82, 0.25));
-  } else if (kind == 1.0) {  // tulip: an egg-shaped cup with a notched rim
+  } else if (kind == MEADOW_TULIP) {  // tulip: an egg-shaped cup with a notched rim
     vec3 colour = v > 0.66 ? vec3(0.78, 0.58, 0.95) : (v > 0.33 ? vec3(0.95, 0.40, 0.40) : vec3(0.98, 0.55, 0.65));
     vec2 q = d / vec2(0.8 * r, r);
     float cup = max(length(q) - 1.0, q.y - 0.6 - 0.25 * abs(sin(4.7 * q.x)));
