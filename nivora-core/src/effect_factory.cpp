@@ -3,6 +3,7 @@
 #include "idle_effect.h"
 #include "nivora/core/effect.h"
 #include "nivora/core/effects/aurora_effect.h"
+#include "nivora/core/effects/dandelions_effect.h"
 #include "nivora/core/effects/frost_effect.h"
 #include "nivora/core/effects/tide_effect.h"
 
@@ -18,6 +19,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
       break;
     case EffectKind::aurora:
       effect = std::make_unique<AuroraEffect>(derive_aurora_seeds(s));
+      break;
+    case EffectKind::dandelions:
+      effect = std::make_unique<DandelionsEffect>(derive_dandelion_seeds(s));
       break;
     case EffectKind::tide:
       effect = std::make_unique<TideEffect>(derive_tide_seeds(s));
