@@ -1,10 +1,11 @@
 // Cost of the mist effect per displayed frame (one step plus render) on a 4K
 // layer with 20 windows and a busy woodland; prints the median and the 95th
-// percentile of single frames besides Google Benchmark's mean.
+// percentile of the CPU time of single frames besides Google Benchmark's mean.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,18 @@ namespace nivora {
 namespace {
 
 constexpr float STEP = 1.0f / 30.0f;
+
+// Microseconds of CPU this thread has used: on a shared machine wall time also
+// counts the moments other processes held the core.
+double thread_cpu_micros() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+#else
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
 
 struct Desk {
   Scene scene;
@@ -64,18 +77,25 @@ std::unique_ptr<Desk> busy_desk(float width, float height, float scale) {
   return desk;
 }
 
-void BM_MistFrame(benchmark::State& state) {
+// Times every frame on its own so the median and the 95th percentile can be reported.
+// With `drag`, the frontmost window is dragged back and forth the whole time:
+// webs are rebuilt every frame and the fog targets every 0.4 s.
+void run_frames(benchmark::State& state, bool drag) {
   const float height = static_cast<float>(state.range(0));
   auto desk = busy_desk(height * 16.0f / 9.0f, height, static_cast<float>(state.range(1)));
+  std::vector<SceneWindow> windows = desk->scene.windows;
   std::vector<double> micros;
   micros.reserve(1 << 16);
   for (auto _ : state) {
     if (desk->frame_number % 900 == 0) desk->mist->special();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_cpu_micros();
+    if (drag) {
+      windows[0].x += (desk->frame_number % 40 < 20 ? 12.0f : -12.0f) * desk->scene.scale;
+      update_scene(desk->scene, windows, desk->scene.dock_present, desk->scene.dock);
+    }
     desk->frame();
     benchmark::DoNotOptimize(desk->out.instances.data());
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    micros.push_back(took.count());
+    micros.push_back(thread_cpu_micros() - start);
   }
   std::sort(micros.begin(), micros.end());
   state.counters["median_us"] = micros[micros.size() / 2];
@@ -83,12 +103,16 @@ void BM_MistFrame(benchmark::State& state) {
   state.counters["instances"] = static_cast<double>(desk->out.instances.size());
   state.counters["cells"] = static_cast<double>(desk->out.grid.size());
 }
-BENCHMARK(BM_MistFrame)
-    ->Args({2160, 1})
-    ->Args({2160, 2})
-    ->Args({1080, 1})
-    ->ArgNames({"height", "scale"})
-    ->Unit(benchmark::kMicrosecond);
+
+void layer_args(benchmark::internal::Benchmark* b) {
+  b->Args({2160, 1})->Args({2160, 2})->Args({1080, 1})->ArgNames({"height", "scale"})->Unit(benchmark::kMicrosecond);
+}
+
+void BM_MistSteadyFrame(benchmark::State& state) { run_frames(state, false); }
+BENCHMARK(BM_MistSteadyFrame)->Apply(layer_args);
+
+void BM_MistDragFrame(benchmark::State& state) { run_frames(state, true); }
+BENCHMARK(BM_MistDragFrame)->Apply(layer_args);
 
 }  // namespace
 }  // namespace nivora
