@@ -223,6 +223,8 @@ TEST(MistHedgehog, CallingTheHedgehogSendsOneThatEatsTheFloorMushroomsOnItsWay) 
 
   // A second call while it walks waits for the next hedgehog.
   mist->special();
+  run_steps(*mist, scene, 1);
+  EXPECT_TRUE(mist->hedgehog().requested());
   std::size_t spores_seen = 0;
   ASSERT_TRUE(step_until(*mist, scene, seconds(60), [&] {
     spores_seen = std::max(spores_seen, motes_of(*mist, shape::FLAKE));
@@ -245,6 +247,8 @@ TEST(MistHedgehog, TheFirstHedgehogComesByItselfAfterSeventySeconds) {
   EXPECT_FALSE(mist->hedgehog().hedgehog().has_value());
   run_steps(*mist, scene, seconds(1.1f));
   EXPECT_TRUE(mist->hedgehog().hedgehog().has_value());
+  EXPECT_GE(mist->hedgehog().timer(), 120.0f) << "the next visit is two to four minutes away";
+  EXPECT_LE(mist->hedgehog().timer(), 240.0f);
 }
 
 }  // namespace
