@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -130,6 +131,34 @@ TEST(MistEffect, EveryListStaysWithinItsCapOverHoursOfChangingDesktop) {
   for (const float v : mist->fog().density().cells()) {
     ASSERT_GE(v, 0.0f);
     ASSERT_LE(v, 1.0f);
+  }
+}
+
+TEST(MistEffect, OddDesktopsNeitherCrashNorPoisonTheFog) {
+  struct Case {
+    const char* name;
+    float width, height;
+    std::vector<SceneWindow> windows;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"one pixel", 1, 1, {}},
+      {"a window with no size", 640, 360, {{100, 100, 0, 0, 1}}},
+      {"a window far off screen", 640, 360, {{-1e9f, 1e9f, 50, 50, 1}}},
+      {"a window with broken coordinates", 640, 360, {{nan, 100, 200, 100, 1}, {100, inf, 200, 100, 2}}},
+  };
+  for (const Case& c : cases) {
+    Scene scene = desktop(c.width, c.height);
+    show_windows(scene, c.windows);
+    auto mist = make_mist(scene, 8, 1.0f);
+    mist->special();
+    place_cursor(scene, {nan, 10.0f}, {inf, 0.0f});
+    FrameOutput out;
+    StepClock clock;
+    for (int f = 0; f < seconds(20); ++f) advance_frame(*mist, scene, out, clock, STEP_SECONDS);
+    for (const float v : mist->fog().density().cells()) ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << c.name;
+    EXPECT_EQ(out.grid.size(), std::size_t{out.grid_cols} * out.grid_rows) << c.name;
   }
 }
 
