@@ -5,6 +5,7 @@
 #include "nivora/core/effects/aurora_effect.h"
 #include "nivora/core/effects/frost_effect.h"
 #include "nivora/core/effects/mist_effect.h"
+#include "nivora/core/effects/tide_effect.h"
 
 namespace nivora {
 
@@ -18,6 +19,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
       break;
     case EffectKind::aurora:
       effect = std::make_unique<AuroraEffect>(derive_aurora_seeds(s));
+      break;
+    case EffectKind::tide:
+      effect = std::make_unique<TideEffect>(derive_tide_seeds(s));
       break;
     case EffectKind::mist:
       effect = std::make_unique<MistEffect>(derive_mist_seeds(s));

@@ -109,12 +109,12 @@ void BM_MistPass(benchmark::State& state, const std::string& name) {
   if (name == "uniform_fog") frame = uniform_fog_frame();
   if (name == "effect_fog") frame = effect_frame(false);
   if (name == "effect_fog_and_woodland") frame = effect_frame(true);
-  render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pipelines
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());

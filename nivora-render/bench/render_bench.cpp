@@ -1,5 +1,7 @@
-// CPU cost of encoding a frame, and GPU time of each pass on the headless
-// OpenGL backend as a ratio to a plain clear measured in the same run.
+// CPU cost of encoding and presenting a frame on each backend, and GPU time of
+// each pass on the headless OpenGL backend as a ratio to a plain clear
+// measured in the same run. The full-screen passes draw what their effects
+// draw on the benchmark's desktop (a dock and six windows) after a while.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,10 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "nivora/core/effect.h"
+#include "nivora/core/geom.h"
+#include "nivora/core/stepping.h"
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/recording.h"
 #include "nivora/render/renderer.h"
+#include "reference_shaders.h"
 
 namespace nivora::render {
 namespace {
@@ -34,16 +41,45 @@ Instance winter_instance(std::size_t i, float width, float height) {
   return inst;
 }
 
+constexpr float DOCK_HEIGHT = 48.0f;
+constexpr float WINDOW_RADIUS = 8.0f;
+
+// The benchmark's desktop: a dock along the bottom and six overlapping windows,
+// front to back, each 240 × 160 pixels.
+std::vector<SceneWindow> desktop_windows() {
+  std::vector<SceneWindow> windows;
+  for (int w = 0; w < 6; ++w) {
+    const auto fw = static_cast<float>(w);
+    windows.push_back({60.0f + 90.0f * fw, 50.0f + 30.0f * fw, 240.0f, 160.0f,
+                       static_cast<std::uint64_t>(w + 1)});
+  }
+  return windows;
+}
+
 FrameOutput frame_with(std::size_t instances, float width, float height) {
   FrameOutput frame;
   frame.params[0] = 1.0f;
-  frame.occluder_radius = 8.0f;
-  frame.occluders.push_back({0.0f, height - 48.0f, width, 48.0f});
-  for (int w = 0; w < 6; ++w) {
-    const auto fw = static_cast<float>(w);
-    frame.occluders.push_back({60.0f + 90.0f * fw, 50.0f + 30.0f * fw, 240.0f, 160.0f});
-  }
+  frame.occluder_radius = WINDOW_RADIUS;
+  frame.occluders.push_back({0.0f, height - DOCK_HEIGHT, width, DOCK_HEIGHT});
+  for (const SceneWindow& w : desktop_windows()) frame.occluders.push_back(w.rect());
   for (std::size_t i = 0; i < instances; ++i) frame.instances.push_back(winter_instance(i, width, height));
+  return frame;
+}
+
+// What an effect draws on the benchmark's desktop after `seconds`.
+FrameOutput effect_frame(EffectKind kind, float width, float height, double seconds) {
+  Scene scene;
+  scene.width = width;
+  scene.height = height;
+  scene.scale = 1.0f;
+  update_scene(scene, desktop_windows(), true, {0.0f, height - DOCK_HEIGHT, width, DOCK_HEIGHT});
+  scene.corner_radius = WINDOW_RADIUS;
+  EffectSeedState seeds{7};
+  auto effect = make_effect(kind, seeds, 1.0f, SnowSettings{}, scene);
+  FrameOutput frame;
+  StepClock clock;
+  const int frames = static_cast<int>(seconds * 30.0);
+  for (int k = 0; k < frames; ++k) advance_frame(*effect, scene, frame, clock, STEP_SECONDS);
   return frame;
 }
 
@@ -64,7 +100,9 @@ void BM_EncodeFrame10kInstances4kFrostGrid(benchmark::State& state) {
   recording::Queue queue(journal);
   auto surface = std::make_shared<recording::Surface>(journal);
   auto renderer = create_layer_renderer(adapter, device, surface, 3840, 2160).value();
-  auto target = device.create_view(device.create_texture({.label = "target", .width = 3840, .height = 2160}));
+  auto target =
+      device.create_view(device.create_texture({.label = "target", .width = 3840, .height = 2160}).value())
+          .value();
   FrameOutput frame = frame_with(10'000, 3840.0f, 2160.0f);
   frame.pass = PASS_FROST;
   add_grid(frame, 480, 270);  // 8-pixel cells
@@ -75,10 +113,78 @@ void BM_EncodeFrame10kInstances4kFrostGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFrame10kInstances4kFrostGrid)->Unit(benchmark::kMicrosecond);
 
+// --- CPU per frame: render_layer (acquire, encode, submit, present) ---
+
+struct Resolution {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+constexpr Resolution FULL_HD{1920, 1080};
+constexpr Resolution UHD{3840, 2160};
+
+// The frost desktop frame at a resolution: instances, an ice grid and the pass.
+const FrameOutput& desktop_frame(Resolution r) {
+  static std::map<std::uint32_t, FrameOutput> frames;
+  auto found = frames.find(r.width);
+  if (found == frames.end()) {
+    found = frames.emplace(r.width, effect_frame(EffectKind::frost, static_cast<float>(r.width),
+                                                 static_cast<float>(r.height), 20.0))
+                .first;
+  }
+  return found->second;
+}
+
+// The recording backend: what the renderer itself costs (uniforms, instance and
+// grid copies, the frame's calls), no GPU.
+void BM_RenderLayerCpuRecording(benchmark::State& state, Resolution r) {
+  auto journal = std::make_shared<recording::Journal>();
+  journal->recording = false;
+  auto instance = std::make_shared<recording::Instance>(journal);
+  auto surface = std::make_shared<recording::Surface>(journal);
+  auto context = create_gpu_context(instance, *surface).value();
+  auto renderer = create_layer_renderer(*context.adapter, *context.device, surface, r.width, r.height).value();
+  const FrameOutput& frame = desktop_frame(r);
+  for (auto _ : state) {
+    render_layer(context, renderer, 1.0f, 1.0f, frame, std::nullopt);
+    benchmark::ClobberMemory();
+  }
+  state.counters["instances"] = static_cast<double>(frame.instances.size());
+}
+BENCHMARK_CAPTURE(BM_RenderLayerCpuRecording, 1080p, FULL_HD)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RenderLayerCpuRecording, 4k, UHD)->Unit(benchmark::kMicrosecond);
+
+// The OpenGL backend into an offscreen target: the calling thread's time to
+// record and submit the frame; the GPU finishes outside the timing.
+void BM_RenderLayerCpuGl(benchmark::State& state, Resolution r) {
+  auto instance = gl::create_headless_instance();
+  if (!instance.ok()) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  auto surface = gl::create_offscreen_surface();
+  auto context = create_gpu_context(instance.value(), *surface).value();
+  auto renderer = create_layer_renderer(*context.adapter, *context.device, surface, r.width, r.height).value();
+  FrameOutput frame = desktop_frame(r);
+  frame.pass = PASS_NONE;  // the pass's GPU time is measured below; here only the CPU side
+  render_layer(context, renderer, 1.0f, 1.0f, frame, std::nullopt);
+  gl::wait_idle();
+  for (auto _ : state) {
+    render_layer(context, renderer, 1.0f, 1.0f, frame, std::nullopt);
+    state.PauseTiming();
+    gl::wait_idle();
+    state.ResumeTiming();
+  }
+  state.counters["instances"] = static_cast<double>(frame.instances.size());
+}
+BENCHMARK_CAPTURE(BM_RenderLayerCpuGl, 1080p, FULL_HD)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RenderLayerCpuGl, 4k, UHD)->Unit(benchmark::kMicrosecond);
+
 // --- GPU passes on llvmpipe at 960 × 540 ---
 
 constexpr std::uint32_t GPU_WIDTH = 960;
 constexpr std::uint32_t GPU_HEIGHT = 540;
+// Long enough for frost to have grown along the edges and the fog to have formed.
+constexpr double DESKTOP_SECONDS = 20.0;
 
 struct Gpu {
   GpuContext context;
@@ -107,10 +213,14 @@ FrameOutput gpu_frame(const std::string& name) {
   const auto h = static_cast<float>(GPU_HEIGHT);
   if (name == "clear") return FrameOutput{};
   FrameOutput frame = frame_with(name == "particles" ? 2000 : 0, w, h);
-  if (name == "frost") {
-    frame.pass = PASS_FROST;
-    add_grid(frame, 120, 68);
-  } else if (name == "aurora") {
+  if (name == "frost") return effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
+  if (name == "mist") return effect_frame(EffectKind::mist, w, h, DESKTOP_SECONDS);
+  if (name == "frost_particles") {
+    FrameOutput frame = effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
+    frame.pass = PASS_NONE;
+    return frame;
+  }
+  if (name == "aurora") {
     frame.pass = PASS_AURORA;
     frame.params[2] = 400.0f;
     frame.params[3] = 120.0f;
@@ -121,10 +231,6 @@ FrameOutput gpu_frame(const std::string& name) {
     frame.params[1] = 160.0f;
     frame.params[2] = 8.0f;
     add_grid(frame, 121, 2);
-  } else if (name == "mist") {
-    frame.pass = PASS_MIST;
-    add_grid(frame, 60, 34);
-    std::fill(frame.grid.begin(), frame.grid.end(), std::uint8_t{200});
   }
   return frame;
 }
@@ -134,20 +240,16 @@ std::map<std::string, double>& mean_seconds() {
   return means;
 }
 
-// Each iteration is one frame, bounded by glFinish so the GPU work is inside the timing.
-void BM_GpuPass(benchmark::State& state, const std::string& name) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
-  const FrameOutput frame = gpu_frame(name);
-  render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+// Times one frame per iteration, bounded by glFinish so the GPU work is inside
+// the timing, and reports the mean as a ratio to the clear and, for a program
+// measured before and after a rewrite, to its "before" figure.
+void time_frames(benchmark::State& state, Gpu& g, const FrameOutput& frame, const std::string& name) {
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pass pipeline
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    render_layer(*g.renderer, *g.context.device, *g.context.queue, 1.0f, 1.0f, frame, std::nullopt);
+    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
@@ -157,14 +259,59 @@ void BM_GpuPass(benchmark::State& state, const std::string& name) {
   mean_seconds()[name] = mean;
   const auto clear = mean_seconds().find("clear");
   if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
+  const auto before = mean_seconds().find(name + "_before");
+  if (before != mean_seconds().end()) state.counters["x_before"] = mean / before->second;
 }
 
-BENCHMARK_CAPTURE(BM_GpuPass, clear, std::string("clear"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, frost, std::string("frost"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, aurora, std::string("aurora"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, tide, std::string("tide"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, mist, std::string("mist"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GpuPass, particles_2000, std::string("particles"))->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_GpuPass(benchmark::State& state, const std::string& name) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  time_frames(state, g, gpu_frame(name), name);
+}
+
+// The same frame drawn by the program as it was before its rewrite.
+void BM_GpuPassBefore(benchmark::State& state, const std::string& name, ReferenceProgram before) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  const FrameOutput frame = gpu_frame(name);
+  const bool particles = before == ReferenceProgram::particles_before;
+  const ShaderProgram program = particles ? ShaderProgram::particles : ShaderProgram::frost;
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);  // compiles the slot
+  PipelineSlot& slot = particles ? g.renderer->particle_pipeline : g.renderer->pass_pipelines[PASS_FROST];
+  auto reference = create_program_pipeline(*g.context.device, *g.renderer, program,
+                                            reference_shader_sources(before));
+  if (!reference.ok()) {
+    state.SkipWithError(reference.error().c_str());
+    return;
+  }
+  std::swap(slot.pipeline, reference.value());
+  time_frames(state, g, frame, name + "_before");
+  std::swap(slot.pipeline, reference.value());
+}
+
+#define NIVORA_GPU_PASS(label, name) \
+  BENCHMARK_CAPTURE(BM_GpuPass, label, std::string(name))->UseManualTime()->Unit(benchmark::kMillisecond)
+#define NIVORA_GPU_PASS_BEFORE(label, name, before)                       \
+  BENCHMARK_CAPTURE(BM_GpuPassBefore, label, std::string(name), before) \
+      ->UseManualTime()                                                   \
+      ->Unit(benchmark::kMillisecond)
+
+NIVORA_GPU_PASS(clear, "clear");
+NIVORA_GPU_PASS_BEFORE(frost_before, "frost", ReferenceProgram::frost_before);
+NIVORA_GPU_PASS(frost, "frost");
+NIVORA_GPU_PASS(aurora, "aurora");
+NIVORA_GPU_PASS(tide, "tide");
+NIVORA_GPU_PASS(mist, "mist");
+NIVORA_GPU_PASS_BEFORE(particles_2000_before, "particles", ReferenceProgram::particles_before);
+NIVORA_GPU_PASS(particles_2000, "particles");
+NIVORA_GPU_PASS_BEFORE(frost_particles_before, "frost_particles", ReferenceProgram::particles_before);
+NIVORA_GPU_PASS(frost_particles, "frost_particles");
 
 }  // namespace
 }  // namespace nivora::render

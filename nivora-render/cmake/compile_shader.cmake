@@ -23,17 +23,18 @@ endfunction()
 foreach(stage vert frag)
   if(stage STREQUAL "vert")
     set(define -DNIVORA_VERTEX)
-    # GL's framebuffer rows grow upwards; flipping clip y makes memory row 0 the
-    # frame's top row, so gl_FragCoord matches the top-left pixel convention.
-    set(gl_extra --flip-vert-y)
   else()
     set(define -DNIVORA_FRAGMENT)
-    set(gl_extra)
   endif()
+  # The OpenGL texts get the render-target uniform (GL rows go bottom-up, so the
+  # backend decides per target how clip y maps onto memory rows).
+  set(spv_gl ${OUT_DIR}/${NAME}.${stage}.gl.spv)
+  run_checked(${GLSLANG} -V -S ${stage} ${define} -DNIVORA_TARGET_UNIFORM -I${INCLUDE_DIR}
+              -o ${spv_gl} ${combined})
+  run_checked(${SPIRV_CROSS} ${spv_gl} --version 330 --no-es --no-420pack-extension
+              --output ${OUT_DIR}/${NAME}.${stage}.gl330.glsl)
   set(spv ${OUT_DIR}/${NAME}.${stage}.spv)
   run_checked(${GLSLANG} -V -S ${stage} ${define} -I${INCLUDE_DIR} -o ${spv} ${combined})
-  run_checked(${SPIRV_CROSS} ${spv} --version 330 --no-es --no-420pack-extension ${gl_extra}
-              --output ${OUT_DIR}/${NAME}.${stage}.gl330.glsl)
   run_checked(${SPIRV_CROSS} ${spv} --hlsl --shader-model 50
               --output ${OUT_DIR}/${NAME}.${stage}.sm50.hlsl)
 endforeach()

@@ -19,15 +19,24 @@ float crystals(vec2 p, float width) {
   return best;
 }
 
+// The noisy edge moves the ice amount by less than 0.25 either way and cover
+// starts at 0.28, so below this amount there is no frost whatever the noise.
+const float ICE_WITHOUT_FROST = 0.28 - 0.25;
+
+// Pixels without frost are discarded rather than returned transparent: over the
+// cleared target both leave (0, 0, 0, 0), but a software rasteriser (llvmpipe)
+// runs the rest of the program for a block of pixels unless all of them are
+// discarded, so only discards spare it the noise.
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float ice = grid_at(px / g.size).r;
+  if (ice < ICE_WITHOUT_FROST) discard;
   float vis = visibility(px, LAYER_ALL);
-  if (vis <= 0.0) return vec4(0.0);
+  if (vis <= 0.0) discard;
   vec2 p = px / (18.0 * s);
   float front = ice + (fbm(p * 0.5) - 0.5) * 0.5;
   float cover = smoothstep(0.28, 0.5, front);
-  if (cover <= 0.001) return vec4(0.0);
+  if (cover <= 0.001) discard;
   float dense = smoothstep(0.45, 1.0, front);
   float width = mix(0.035, 0.16, dense);
   float c = crystals(p, width);

@@ -21,8 +21,12 @@ layout(location = 2) flat VARYING uint v_shape;
 layout(location = 3) flat VARYING float v_seed;
 layout(location = 4) flat VARYING float v_size_px;
 layout(location = 5) flat VARYING float v_aspect;
-layout(location = 6) flat VARYING float v_layer;
 layout(location = 7) flat VARYING float v_aspect_raw;
+// The occluders that can hide some pixel of this quad (see occluders_near).
+layout(location = 6) flat VARYING uvec2 v_occluders;
+
+// Rasterised pixel centres lie inside the quad; this margin also covers rounding.
+const float QUAD_BOUND_MARGIN = 1.0;
 
 const uint SHAPE_SHARD = 1u;
 const uint SHAPE_DROPLET = 2u;
@@ -46,14 +50,16 @@ void main() {
   float c = cos(i_rot);
   float s = sin(i_rot);
   vec2 p = i_pos + vec2(offset.x * c - offset.y * s, offset.x * s + offset.y * c);
-  gl_Position = vec4(p.x / g.size.x * 2.0 - 1.0, 1.0 - p.y / g.size.y * 2.0, 0.0, 1.0);
+  gl_Position = on_target(vec4(p.x / g.size.x * 2.0 - 1.0, 1.0 - p.y / g.size.y * 2.0, 0.0, 1.0));
+  // The rotated quad's bounds, the same for its four corners.
+  vec2 half_extent = vec2(abs(c) * aspect + abs(s), abs(s) * aspect + abs(c)) * i_size + QUAD_BOUND_MARGIN;
+  v_occluders = occluders_near(i_pos - half_extent, i_pos + half_extent, i_layer);
   v_uv = vec2(corner.x, -corner.y);
   v_color = i_color;
   v_shape = i_shape;
   v_seed = i_seed;
   v_size_px = i_size;
   v_aspect = aspect;
-  v_layer = i_layer;
   v_aspect_raw = i_aux;
 }
 #else
@@ -219,7 +225,7 @@ bool family_shape(uint shape, ShapeInput s, out vec4 shaped) {
 
 void main() {
   vec2 px = gl_FragCoord.xy;
-  float vis = visibility(px, v_layer);
+  float vis = visibility_between(px, v_occluders.x, v_occluders.y);
   if (vis <= 0.0) discard;
   float aa = 1.5 / max(v_size_px, 1.0);
   vec3 tint = v_color.rgb;

@@ -56,15 +56,39 @@ float rounded_rect_distance(vec2 px, vec4 r, float radius) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - rad;
 }
 
-// How much of the pixel the first `layer` occluders leave uncovered.
-float visibility(vec2 px, float layer) {
-  uint n = min(g.occluder_count, uint(clamp(layer, 0.0, 32.0)));
+// The occluders a layer value lets hide something: the first n of the list.
+uint occluders_in_layer(float layer) { return min(g.occluder_count, uint(clamp(layer, 0.0, 32.0))); }
+
+// How much of the pixel the occluders begin .. end - 1 leave uncovered.
+float visibility_between(vec2 px, uint begin, uint end) {
   float vis = 1.0;
-  for (uint k = 0u; k < n; k++) {
+  for (uint k = begin; k < end; k++) {
     float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
     vis = min(vis, smoothstep(-0.5, 0.5, d));
   }
   return vis;
+}
+
+// How much of the pixel the first `layer` occluders leave uncovered.
+float visibility(vec2 px, float layer) { return visibility_between(px, 0u, occluders_in_layer(layer)); }
+
+// The range of the first `layer` occluders that can hide some pixel of the box
+// lo .. hi: an occluder more than half a pixel clear of the box has a distance
+// above 0.5 everywhere in it and hides none of it. Empty: (0, 0).
+uvec2 occluders_near(vec2 lo, vec2 hi, float layer) {
+  uint n = occluders_in_layer(layer);
+  uint begin = n;
+  uint end = 0u;
+  for (uint k = 0u; k < n; k++) {
+    vec4 r = g.occluders[k];
+    bool apart = r.z >= 0.0 && r.w >= 0.0 &&
+                 (hi.x < r.x - 0.5 || hi.y < r.y - 0.5 || lo.x > r.x + r.z + 0.5 || lo.y > r.y + r.w + 0.5);
+    if (!apart) {
+      begin = min(begin, k);
+      end = k + 1u;
+    }
+  }
+  return begin < end ? uvec2(begin, end) : uvec2(0u);
 }
 
 vec4 premul(vec3 col, float a) {
@@ -72,10 +96,19 @@ vec4 premul(vec3 col, float a) {
   return vec4(col * alpha, alpha);
 }
 
+#ifdef NIVORA_TARGET_UNIFORM
+// OpenGL only: -1 where the target's memory row 0 is to hold the frame's top row
+// (textures), +1 where it holds the bottom row. Set by the backend per target.
+layout(push_constant) uniform TargetRows { float clip_y_sign; } nivora_target;
+vec4 on_target(vec4 clip) { return vec4(clip.x, clip.y * nivora_target.clip_y_sign, clip.zw); }
+#else
+vec4 on_target(vec4 clip) { return clip; }
+#endif
+
 // One triangle covering the viewport: (-1, -1), (3, -1), (-1, 3).
 vec4 vs_full(int vi) {
   vec2 u = vec2(float((vi << 1) & 2), float(vi & 2));
-  return vec4(u * 2.0 - 1.0, 0.0, 1.0);
+  return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
 }
 
 // Full-screen passes run once per covered pixel and hide behind every occluder.

@@ -35,6 +35,25 @@ std::string_view acquire_status_name(AcquireStatus status) {
     case AcquireStatus::lost: return "Lost";
     case AcquireStatus::occluded: return "Occluded";
     case AcquireStatus::validation_error: return "Validation";
+    case AcquireStatus::device_lost: return "DeviceLost";
+  }
+  return "?";
+}
+
+std::string_view present_status_name(PresentStatus status) {
+  switch (status) {
+    case PresentStatus::success: return "Success";
+    case PresentStatus::outdated: return "Outdated";
+    case PresentStatus::lost: return "Lost";
+    case PresentStatus::device_lost: return "DeviceLost";
+  }
+  return "?";
+}
+
+std::string_view shader_language_name(ShaderLanguage language) {
+  switch (language) {
+    case ShaderLanguage::glsl330: return "GLSL 330";
+    case ShaderLanguage::hlsl50: return "HLSL 5.0";
   }
   return "?";
 }

@@ -32,21 +32,10 @@ Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::De
   r.config.present_mode = gpu::PresentMode::fifo;
   r.config.desired_maximum_frame_latency = 2;
   r.config.alpha_mode = alpha.mode;
-  r.surface->configure(device, r.config);
-
-  r.bind_group_layout = create_globals_layout(device);
-  r.pipeline_layout = device.create_pipeline_layout({"nivora", r.bind_group_layout});
-  r.uniform_buffer =
-      device.create_buffer({"globals", GLOBALS_SIZE, gpu::usage::UNIFORM | gpu::usage::COPY_DST});
-  r.instance_buffer = device.create_buffer({"particles", INITIAL_INSTANCE_CAPACITY * INSTANCE_STRIDE,
-                                            gpu::usage::VERTEX | gpu::usage::COPY_DST});
-  r.instance_capacity = INITIAL_INSTANCE_CAPACITY;
-  r.sampler = device.create_sampler({.label = "grid"});
-  r.grid_texture = create_grid_texture(device, 1, 1);
-  r.grid_width = 1;
-  r.grid_height = 1;
-  r.bind_group = create_globals_bind_group(device, r);
-  r.particle_pipeline = create_pipeline(device, r, ShaderProgram::particles);
+  if (auto configured = r.surface->configure(device, r.config); !configured.ok()) {
+    return Error{configured.error()};
+  }
+  if (auto built = build_layer_resources(device, r); !built.ok()) return Error{built.error()};
   return r;
 }
 

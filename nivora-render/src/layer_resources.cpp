@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "nivora/log.h"
+#include "nivora/render/globals.h"
+#include "shader_sources.h"
+
 namespace nivora::render {
 namespace {
 
@@ -21,21 +25,55 @@ gpu::InstanceBufferLayout instance_layout() {
           }};
 }
 
-}  // namespace
-
-std::shared_ptr<gpu::BindGroupLayout> create_globals_layout(gpu::Device& device) {
-  using gpu::BindingKind;
-  return device.create_bind_group_layout(
-      {"nivora globals",
-       {
-           {0, BindingKind::uniform_buffer, gpu::stage::VERTEX | gpu::stage::FRAGMENT},
-           {1, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
-           {2, BindingKind::filtering_sampler, gpu::stage::FRAGMENT},
-       }});
+const char* program_name(ShaderProgram program) {
+  switch (program) {
+    case ShaderProgram::particles: return "partículas";
+    case ShaderProgram::frost: return "geada";
+    case ShaderProgram::aurora: return "aurora";
+    case ShaderProgram::tide: return "maré";
+    case ShaderProgram::mist: return "névoa";
+  }
+  return "?";
 }
 
-std::shared_ptr<gpu::Texture> create_grid_texture(gpu::Device& device, std::uint32_t width,
-                                                  std::uint32_t height) {
+}  // namespace
+
+gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
+                                                          const LayerRenderer& renderer,
+                                                          ShaderProgram program,
+                                                          std::span<const gpu::ShaderSource> sources) {
+  auto module = device.create_shader_module({"nivora shader", sources});
+  if (!module.ok()) return Error{module.error()};
+  const bool particles = program == ShaderProgram::particles;
+  gpu::RenderPipelineDesc desc;
+  desc.label = "nivora pipeline";
+  desc.layout = renderer.pipeline_layout;
+  desc.module = module.value();
+  desc.vertex_entry = particles ? "vs_main" : "vs_full";
+  desc.fragment_entry = "fs_main";
+  if (particles) desc.vertex_buffers.push_back(instance_layout());
+  desc.topology = particles ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
+  desc.target_format = renderer.format;
+  return device.create_render_pipeline(desc);
+}
+
+namespace {
+
+// Assigns a created object or hands its error on.
+template <typename T>
+bool take(std::shared_ptr<T>& slot, gpu::Created<T> created, std::string& error) {
+  if (!created.ok()) {
+    error = created.error();
+    return false;
+  }
+  slot = std::move(created.value());
+  return true;
+}
+
+}  // namespace
+
+gpu::Created<gpu::Texture> create_grid_texture(gpu::Device& device, std::uint32_t width,
+                                               std::uint32_t height) {
   gpu::TextureDesc desc;
   desc.label = "grid";
   desc.width = width;
@@ -45,26 +83,61 @@ std::shared_ptr<gpu::Texture> create_grid_texture(gpu::Device& device, std::uint
   return device.create_texture(desc);
 }
 
-std::shared_ptr<gpu::BindGroup> create_globals_bind_group(gpu::Device& device,
-                                                          const LayerRenderer& renderer) {
-  return device.create_bind_group({"nivora", renderer.bind_group_layout, renderer.uniform_buffer,
-                                   device.create_view(renderer.grid_texture), renderer.sampler});
+gpu::Created<gpu::BindGroup> create_globals_bind_group(gpu::Device& device,
+                                                       const LayerRenderer& renderer,
+                                                       const std::shared_ptr<gpu::Texture>& grid) {
+  auto view = device.create_view(grid);
+  if (!view.ok()) return Error{view.error()};
+  return device.create_bind_group(
+      {"nivora", renderer.bind_group_layout, renderer.uniform_buffer, view.value(), renderer.sampler});
 }
 
-std::shared_ptr<gpu::RenderPipeline> create_pipeline(gpu::Device& device,
-                                                     const LayerRenderer& renderer,
-                                                     ShaderProgram program) {
-  const bool particles = program == ShaderProgram::particles;
-  gpu::RenderPipelineDesc desc;
-  desc.label = "nivora pipeline";
-  desc.layout = renderer.pipeline_layout;
-  desc.module = device.create_shader_module({"nivora shader", program});
-  desc.vertex_entry = particles ? "vs_main" : "vs_full";
-  desc.fragment_entry = "fs_main";
-  if (particles) desc.vertex_buffers.push_back(instance_layout());
-  desc.topology = particles ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
-  desc.target_format = renderer.format;
-  return device.create_render_pipeline(desc);
+void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
+                  ShaderProgram program) {
+  if (slot.pipeline || slot.failed) return;
+  auto created = create_program_pipeline(device, renderer, program, shader_sources(program));
+  if (created.ok()) {
+    slot.pipeline = std::move(created.value());
+    return;
+  }
+  slot.failed = true;
+  log::error(LOG_TARGET, "pipeline {} não criado, os seus desenhos são saltados: {}",
+             program_name(program), created.error());
+}
+
+Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
+  using gpu::BindingKind;
+  std::string error;
+  const bool built =
+      take(r.bind_group_layout,
+           device.create_bind_group_layout(
+               {"nivora globals",
+                {
+                    {0, BindingKind::uniform_buffer, gpu::stage::VERTEX | gpu::stage::FRAGMENT},
+                    {1, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
+                    {2, BindingKind::filtering_sampler, gpu::stage::FRAGMENT},
+                }}),
+           error) &&
+      take(r.pipeline_layout, device.create_pipeline_layout({"nivora", r.bind_group_layout}), error) &&
+      take(r.uniform_buffer,
+           device.create_buffer({"globals", GLOBALS_SIZE, gpu::usage::UNIFORM | gpu::usage::COPY_DST}),
+           error) &&
+      take(r.instance_buffer,
+           device.create_buffer({"particles", INITIAL_INSTANCE_CAPACITY * INSTANCE_STRIDE,
+                                 gpu::usage::VERTEX | gpu::usage::COPY_DST}),
+           error) &&
+      take(r.sampler, device.create_sampler({.label = "grid"}), error) &&
+      take(r.grid_texture, create_grid_texture(device, 1, 1), error) &&
+      take(r.bind_group, create_globals_bind_group(device, r, r.grid_texture), error);
+  if (!built) return Error{log::format("recursos gráficos não criados: {}", error)};
+  r.instance_capacity = INITIAL_INSTANCE_CAPACITY;
+  r.grid_width = 1;
+  r.grid_height = 1;
+  r.particle_pipeline = {};
+  r.pass_pipelines = {};
+  r.target_views = {};
+  compile_into(r.particle_pipeline, device, r, ShaderProgram::particles);
+  return Done{};
 }
 
 }  // namespace nivora::render

@@ -69,11 +69,19 @@ void GlTarget::SetUp() {
       << "headless OpenGL (EGL surfaceless on Mesa) could not start: " << shared()->error;
 }
 
-Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
+void GlTarget::render(const FrameOutput& frame, float scale, float time) {
   Shared& s = *shared();
-  render_layer(*s.renderer, *s.context.device, *s.context.queue, scale, time, frame, std::nullopt);
-  return {SIZE, SIZE, s.surface->read_pixels()};
+  render_layer(s.context, *s.renderer, scale, time, frame, std::nullopt);
 }
+
+Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
+  render(frame, scale, time);
+  return {SIZE, SIZE, shared()->surface->read_pixels()};
+}
+
+gpu::Device& GlTarget::device() { return *shared()->context.device; }
+
+LayerRenderer& GlTarget::renderer() { return *shared()->renderer; }
 
 FrameOutput blank_frame(float intensity) {
   FrameOutput frame;

@@ -40,6 +40,10 @@ protected:
 
   void SetUp() override;
   Image draw(const FrameOutput& frame, float scale = 1.0f, float time = 0.0f);
+  // Draws without reading the pixels back.
+  void render(const FrameOutput& frame, float scale = 1.0f, float time = 0.0f);
+  gpu::Device& device();
+  LayerRenderer& renderer();
 
 private:
   struct Shared;

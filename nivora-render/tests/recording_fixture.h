@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "nivora/render/recording.h"
 #include "nivora/render/renderer.h"
@@ -13,18 +14,28 @@ namespace nivora::render {
 class RecordingRenderer : public ::testing::Test {
 protected:
   void SetUp() override {
-    auto created = create_layer_renderer(adapter, device, surface, 256, 256);
+    context.instance = instance;
+    context.adapter = adapter;
+    context.device = device;
+    context.queue = queue;
+    auto created = create_layer_renderer(*adapter, *device, surface, 256, 256);
     ASSERT_TRUE(created.ok()) << created.error();
     renderer = std::move(created.value());
-    target = device.create_view(device.create_texture({.label = "target", .width = 256, .height = 256,
-                                                       .format = gpu::TextureFormat::rgba8_unorm}));
+    target = device->create_view(device->create_texture({.label = "target", .width = 256, .height = 256,
+                                                         .format = gpu::TextureFormat::rgba8_unorm})
+                                     .value())
+                 .value();
     journal->calls.clear();
   }
 
   // Encodes one frame into the 256 × 256 target; the journal then holds only its calls.
   void encode(const FrameOutput& frame, std::uint32_t width = 256, std::uint32_t height = 256) {
     journal->calls.clear();
-    encode_frame(renderer, device, queue, target, width, height, 1.0f, 0.0f, frame);
+    encode_frame(renderer, *device, *queue, target, width, height, 1.0f, 0.0f, frame);
+  }
+
+  void render(const FrameOutput& frame, std::optional<FrameSize> size = std::nullopt) {
+    render_layer(context, renderer, 1.0f, 0.0f, frame, size);
   }
 
   const std::vector<std::byte>& uniform_bytes() const {
@@ -32,10 +43,12 @@ protected:
   }
 
   std::shared_ptr<recording::Journal> journal = std::make_shared<recording::Journal>();
-  recording::Adapter adapter{journal};
-  recording::Device device{journal};
-  recording::Queue queue{journal};
+  std::shared_ptr<recording::Instance> instance = std::make_shared<recording::Instance>(journal);
+  std::shared_ptr<recording::Adapter> adapter = std::make_shared<recording::Adapter>(journal);
+  std::shared_ptr<recording::Device> device = std::make_shared<recording::Device>(journal);
+  std::shared_ptr<recording::Queue> queue = std::make_shared<recording::Queue>(journal);
   std::shared_ptr<recording::Surface> surface = std::make_shared<recording::Surface>(journal);
+  GpuContext context;
   LayerRenderer renderer;
   std::shared_ptr<gpu::TextureView> target;
 };

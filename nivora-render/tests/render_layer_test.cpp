@@ -94,13 +94,13 @@ TEST_F(RenderLayer, OutdatedOrLostSurfaceIsConfiguredAgainAndTheFrameSkipped) {
   for (auto status : {gpu::AcquireStatus::outdated, gpu::AcquireStatus::lost}) {
     journal->calls.clear();
     surface->next_statuses = {status};
-    render_layer(renderer, device, queue, 1.0f, 0.0f, frame_with_instances(2), std::nullopt);
+    render(frame_with_instances(2));
     EXPECT_TRUE(journal->contains("configure 256x256 Bgra8Unorm PreMultiplied"));
     EXPECT_EQ(journal->count("begin_render_pass"), 0u);
     EXPECT_EQ(journal->count("present"), 0u);
   }
   journal->calls.clear();
-  render_layer(renderer, device, queue, 1.0f, 0.0f, frame_with_instances(2), std::nullopt);
+  render(frame_with_instances(2));
   EXPECT_TRUE(journal->contains("draw 4 2 0 0"));
   EXPECT_EQ(journal->calls.back(), "present");
 }
@@ -110,7 +110,7 @@ TEST_F(RenderLayer, OtherAcquireFailuresSkipTheFrameWithADebugLine) {
   surface->next_statuses = {gpu::AcquireStatus::timeout, gpu::AcquireStatus::occluded,
                             gpu::AcquireStatus::validation_error};
   for (int i = 0; i < 3; ++i) {
-    render_layer(renderer, device, queue, 1.0f, 0.0f, FrameOutput{}, std::nullopt);
+    render(FrameOutput{});
   }
   EXPECT_EQ(journal->count("begin_render_pass"), 0u);
   EXPECT_EQ(journal->count("configure"), 0u);
@@ -121,12 +121,12 @@ TEST_F(RenderLayer, OtherAcquireFailuresSkipTheFrameWithADebugLine) {
 
 TEST_F(RenderLayer, SuboptimalStillDrawsAndTheFrameSizeDefaultsToTheConfiguredSize) {
   surface->next_statuses = {gpu::AcquireStatus::suboptimal};
-  render_layer(renderer, device, queue, 1.0f, 0.0f, FrameOutput{}, std::nullopt);
+  render(FrameOutput{});
   EXPECT_TRUE(journal->contains("set_viewport 0 0 256 256 0 1"));
   EXPECT_EQ(journal->calls.back(), "present");
 
   journal->calls.clear();
-  render_layer(renderer, device, queue, 1.0f, 0.0f, FrameOutput{}, FrameSize{100, 50});
+  render(FrameOutput{}, FrameSize{100, 50});
   EXPECT_TRUE(journal->contains("set_viewport 0 0 100 50 0 1"));
 }
 

@@ -3,28 +3,65 @@
 
 namespace nivora::render::gl {
 
-std::shared_ptr<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
+namespace {
+
+// Compiles one stage; the driver's message when it does not compile.
+Result<GLuint> compile_stage(GLenum stage, std::string_view source) {
+  const auto& gl = api();
+  GLuint shader = gl.CreateShader(stage);
+  const GLchar* text = source.data();
+  const auto length = static_cast<GLint>(source.size());
+  gl.ShaderSource(shader, 1, &text, &length);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char message[2048] = {};
+  gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
+  gl.DeleteShader(shader);
+  return Error{log::format("shader {} não compilou: {}",
+                           stage == GL_VERTEX_SHADER ? "vertex" : "fragment", message)};
+}
+
+}  // namespace
+
+std::optional<std::string> take_gl_error(const char* what) {
+  const GLenum error = api().GetError();
+  if (error == GL_NO_ERROR) return std::nullopt;
+  // Later errors of the same call say nothing more.
+  while (api().GetError() != GL_NO_ERROR) {
+  }
+  return log::format("{}: erro OpenGL {}", what, hex_code(error));
+}
+
+gpu::Created<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
   const GLenum target = (desc.usage & gpu::usage::UNIFORM) != 0 ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
-  return bound(std::make_shared<Buffer>(desc.size, target));
+  take_gl_error("antes");  // an earlier error is not this buffer's
+  auto buffer = bound(std::make_shared<Buffer>(desc.size, target));
+  if (auto error = take_gl_error("buffer")) return Error{*error};
+  return buffer;
 }
 
-std::shared_ptr<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
-  return bound(std::make_shared<Texture>(desc));
+gpu::Created<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
+  take_gl_error("antes");
+  auto texture = bound(std::make_shared<Texture>(desc));
+  if (auto error = take_gl_error("textura")) return Error{*error};
+  return texture;
 }
 
-std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
+gpu::Created<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
   return std::make_shared<TextureView>(std::static_pointer_cast<Texture>(texture));
 }
 
-std::shared_ptr<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
+gpu::Created<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
   return bound(std::make_shared<Sampler>(desc));
 }
 
-std::shared_ptr<gpu::BindGroupLayout> Device::create_bind_group_layout(const gpu::BindGroupLayoutDesc&) {
+gpu::Created<gpu::BindGroupLayout> Device::create_bind_group_layout(const gpu::BindGroupLayoutDesc&) {
   return std::make_shared<BindGroupLayout>();
 }
 
-std::shared_ptr<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
+gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
   auto group = std::make_shared<BindGroup>();
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
@@ -32,21 +69,60 @@ std::shared_ptr<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDe
   return group;
 }
 
-std::shared_ptr<gpu::PipelineLayout> Device::create_pipeline_layout(const gpu::PipelineLayoutDesc&) {
+gpu::Created<gpu::PipelineLayout> Device::create_pipeline_layout(const gpu::PipelineLayoutDesc&) {
   return std::make_shared<PipelineLayout>();
 }
 
-std::shared_ptr<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
-  return std::make_shared<ShaderModule>(desc.program);
+gpu::Created<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
+  const gpu::ShaderSource* glsl = nullptr;
+  for (const gpu::ShaderSource& source : desc.sources) {
+    if (source.language == gpu::ShaderLanguage::glsl330) glsl = &source;
+  }
+  if (glsl == nullptr) return Error{"nenhum shader em GLSL 330"};
+  auto vertex = compile_stage(GL_VERTEX_SHADER, glsl->vertex);
+  if (!vertex.ok()) return Error{vertex.error()};
+  auto module = bound(std::make_shared<ShaderModule>());
+  module->vertex = vertex.value();
+  auto fragment = compile_stage(GL_FRAGMENT_SHADER, glsl->fragment);
+  if (!fragment.ok()) return Error{fragment.error()};
+  module->fragment = fragment.value();
+  return module;
 }
 
-std::shared_ptr<gpu::RenderPipeline> Device::create_render_pipeline(
-    const gpu::RenderPipelineDesc& desc) {
-  return bound(std::make_shared<RenderPipeline>(desc));
+gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(const gpu::RenderPipelineDesc& desc) {
+  const auto& gl = api();
+  const auto& module = static_cast<const ShaderModule&>(*desc.module);
+  auto pipeline = bound(std::make_shared<RenderPipeline>());
+  pipeline->topology = desc.topology == gpu::Topology::triangle_strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
+  pipeline->vertex_buffers = desc.vertex_buffers;
+  pipeline->program = gl.CreateProgram();
+  gl.AttachShader(pipeline->program, module.vertex);
+  gl.AttachShader(pipeline->program, module.fragment);
+  gl.LinkProgram(pipeline->program);
+  GLint ok = GL_FALSE;
+  gl.GetProgramiv(pipeline->program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char message[2048] = {};
+    gl.GetProgramInfoLog(pipeline->program, sizeof(message), nullptr, message);
+    return Error{log::format("programa não ligado: {}", message)};
+  }
+  bind_program_resources(pipeline->program);
+  pipeline->clip_y_sign_location =
+      gl.GetUniformLocation(pipeline->program, "nivora_target.clip_y_sign");
+  gl.GenVertexArrays(1, &pipeline->vertex_array);
+  return pipeline;
 }
 
-std::unique_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view) {
-  return std::make_unique<CommandEncoder>();
+std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view) {
+  if (!encoder_ || encoder_.use_count() > 1) encoder_ = std::make_shared<CommandEncoder>();
+  return encoder_;
+}
+
+std::optional<std::string> Device::lost() const {
+  if (lost_ || api().GetGraphicsResetStatus == nullptr) return lost_;
+  const GLenum status = api().GetGraphicsResetStatus();
+  if (status != GL_NO_ERROR) lost_ = log::format("contexto OpenGL reiniciado ({})", hex_code(status));
+  return lost_;
 }
 
 void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset, std::span<const std::byte> bytes) {

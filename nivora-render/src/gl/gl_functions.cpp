@@ -1,22 +1,26 @@
 #include "gl/gl_functions.h"
 
-#include <EGL/egl.h>
-
 namespace nivora::render::gl {
 namespace {
 Functions table;
 }  // namespace
 
-bool load_functions(const char** missing) {
+bool load_functions(ProcLookup lookup, const char** missing) {
   Functions loaded;
 #define NIVORA_GL_LOAD(type, name)                                               \
-  loaded.name = reinterpret_cast<type>(eglGetProcAddress("gl" #name));           \
+  loaded.name = reinterpret_cast<type>(lookup("gl" #name));                      \
   if (loaded.name == nullptr) {                                                  \
     *missing = "gl" #name;                                                       \
     return false;                                                                \
   }
   NIVORA_GL_FUNCTIONS(NIVORA_GL_LOAD)
 #undef NIVORA_GL_LOAD
+  loaded.GetGraphicsResetStatus =
+      reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(lookup("glGetGraphicsResetStatus"));
+  if (loaded.GetGraphicsResetStatus == nullptr) {
+    loaded.GetGraphicsResetStatus =
+        reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(lookup("glGetGraphicsResetStatusARB"));
+  }
   table = loaded;
   return true;
 }

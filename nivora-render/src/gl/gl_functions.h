@@ -1,5 +1,5 @@
-// OpenGL 3.3 core entry points, loaded through eglGetProcAddress once a context
-// is current. Only the files of this folder call OpenGL.
+// OpenGL 3.3 core entry points, loaded through the context API's lookup (EGL or
+// WGL) once a context is current. Only the files of this folder call OpenGL.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -56,6 +56,7 @@ namespace nivora::render::gl {
   X(PFNGLGETACTIVEUNIFORMPROC, GetActiveUniform)                 \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)             \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                               \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                               \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                   \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)             \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                   \
@@ -77,10 +78,15 @@ struct Functions {
 #define NIVORA_GL_DECLARE(type, name) type name = nullptr;
   NIVORA_GL_FUNCTIONS(NIVORA_GL_DECLARE)
 #undef NIVORA_GL_DECLARE
+  // GL_ARB_robustness / GL 4.5; null where the driver has neither.
+  PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 };
 
+// Looks up one entry point by its name; null when absent.
+using ProcLookup = void* (*)(const char* name);
+
 // Loads every entry point; false (with the missing name) when one is absent.
-bool load_functions(const char** missing);
+bool load_functions(ProcLookup lookup, const char** missing);
 
 // The loaded table; valid after a successful load_functions.
 const Functions& api();

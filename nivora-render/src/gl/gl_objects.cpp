@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "nivora/log.h"
-#include "shader_texts.h"
 
 namespace nivora::render::gl {
 namespace {
@@ -23,44 +22,11 @@ PixelFormat pixel_format(gpu::TextureFormat format) {
   }
 }
 
-GLuint compile_stage(GLenum stage, std::string_view source, const char* what) {
-  const auto& gl = api();
-  GLuint shader = gl.CreateShader(stage);
-  const GLchar* text = source.data();
-  const auto length = static_cast<GLint>(source.size());
-  gl.ShaderSource(shader, 1, &text, &length);
-  gl.CompileShader(shader);
-  GLint ok = GL_FALSE;
-  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char message[2048] = {};
-    gl.GetShaderInfoLog(shader, sizeof(message), nullptr, message);
-    log::error(GL_LOG_TARGET, "shader {} não compilou: {}", what, message);
-  }
-  return shader;
-}
+}  // namespace
 
-// Links the program and points its uniform block and grid sampler at binding 0 / unit 0,
-// since GLSL 330 has no binding qualifiers.
-GLuint link_program(ShaderProgram program) {
+// GLSL 330 has no binding qualifiers, so the program is told where to look.
+void bind_program_resources(GLuint linked) {
   const auto& gl = api();
-  const ShaderTexts& texts = embedded_shader_texts(program);
-  GLuint vertex = compile_stage(GL_VERTEX_SHADER, texts.gl330_vertex, "vertex");
-  GLuint fragment = compile_stage(GL_FRAGMENT_SHADER, texts.gl330_fragment, "fragment");
-  GLuint linked = gl.CreateProgram();
-  gl.AttachShader(linked, vertex);
-  gl.AttachShader(linked, fragment);
-  gl.LinkProgram(linked);
-  gl.DeleteShader(vertex);
-  gl.DeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  gl.GetProgramiv(linked, GL_LINK_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char message[2048] = {};
-    gl.GetProgramInfoLog(linked, sizeof(message), nullptr, message);
-    log::error(GL_LOG_TARGET, "programa não ligado: {}", message);
-    return linked;
-  }
   const GLuint block = gl.GetUniformBlockIndex(linked, "Globals");
   if (block != GL_INVALID_INDEX) gl.UniformBlockBinding(linked, block, 0);
   gl.UseProgram(linked);
@@ -75,10 +41,7 @@ GLuint link_program(ShaderProgram program) {
     if (type == GL_SAMPLER_2D) gl.Uniform1i(gl.GetUniformLocation(linked, name), 0);
   }
   gl.UseProgram(0);
-  return linked;
 }
-
-}  // namespace
 
 Buffer::Buffer(std::uint64_t size, GLenum target) : size_(size) {
   const auto& gl = api();
@@ -149,23 +112,25 @@ Sampler::Sampler(const gpu::SamplerDesc& desc) {
 
 Sampler::~Sampler() { api().DeleteSamplers(1, &name); }
 
-RenderPipeline::RenderPipeline(const gpu::RenderPipelineDesc& desc)
-    : topology(desc.topology == gpu::Topology::triangle_strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES),
-      vertex_buffers(desc.vertex_buffers) {
-  const auto& gl = api();
-  program = link_program(static_cast<const ShaderModule&>(*desc.module).program);
-  gl.GenVertexArrays(1, &vertex_array);
-}
-
 RenderPipeline::~RenderPipeline() {
   const auto& gl = api();
   gl.DeleteVertexArrays(1, &vertex_array);
   gl.DeleteProgram(program);
 }
 
-RenderPass::RenderPass(const gpu::RenderPassDesc& desc) {
+ShaderModule::~ShaderModule() {
   const auto& gl = api();
+  gl.DeleteShader(vertex);
+  gl.DeleteShader(fragment);
+}
+
+void RenderPass::begin(const gpu::RenderPassDesc& desc) {
+  const auto& gl = api();
+  pipeline_.reset();
+  vertex_buffer_.reset();
+  vertex_offset_ = 0;
   auto& target = *static_cast<const TextureView&>(*desc.target).texture;
+  clip_y_sign_ = TEXTURE_CLIP_Y_SIGN;
   gl.BindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
   gl.Disable(GL_SCISSOR_TEST);
   gl.Disable(GL_DEPTH_TEST);
@@ -180,7 +145,7 @@ RenderPass::RenderPass(const gpu::RenderPassDesc& desc) {
   gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
 }
 
-// The vertex stage flips clip y, so viewport row 0 is the frame's top row.
+// The shaders negate clip y for texture targets, so viewport row 0 is the frame's top row.
 void RenderPass::set_viewport(float x, float y, float width, float height, float min_depth,
                               float max_depth) {
   const auto& gl = api();
@@ -199,8 +164,10 @@ void RenderPass::set_bind_group(std::uint32_t, const std::shared_ptr<gpu::BindGr
 }
 
 void RenderPass::set_pipeline(const std::shared_ptr<gpu::RenderPipeline>& pipeline) {
+  const auto& gl = api();
   pipeline_ = std::static_pointer_cast<RenderPipeline>(pipeline);
-  api().UseProgram(pipeline_->program);
+  gl.UseProgram(pipeline_->program);
+  if (pipeline_->clip_y_sign_location >= 0) gl.Uniform1f(pipeline_->clip_y_sign_location, clip_y_sign_);
 }
 
 void RenderPass::set_vertex_buffer(std::uint32_t, const std::shared_ptr<gpu::Buffer>& buffer,
@@ -248,14 +215,19 @@ void RenderPass::end() {
   gl.BindVertexArray(0);
   gl.UseProgram(0);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  pipeline_.reset();
+  vertex_buffer_.reset();
 }
 
-std::unique_ptr<gpu::RenderPass> CommandEncoder::begin_render_pass(const gpu::RenderPassDesc& desc) {
-  return std::make_unique<RenderPass>(desc);
+std::shared_ptr<gpu::RenderPass> CommandEncoder::begin_render_pass(const gpu::RenderPassDesc& desc) {
+  if (!pass_ || pass_.use_count() > 1) pass_ = std::make_shared<RenderPass>();
+  pass_->begin(desc);
+  return pass_;
 }
 
 std::shared_ptr<gpu::CommandBuffer> CommandEncoder::finish() {
-  return std::make_shared<CommandBuffer>();
+  if (!commands_ || commands_.use_count() > 1) commands_ = std::make_shared<CommandBuffer>();
+  return commands_;
 }
 
 }  // namespace nivora::render::gl

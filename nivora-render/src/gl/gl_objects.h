@@ -3,10 +3,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <EGL/egl.h>
 
 #include "gl/gl_functions.h"
 #include "nivora/render/gpu.h"
@@ -22,19 +21,25 @@ inline std::string hex_code(unsigned value) {
   return text;
 }
 
-// The EGL display and the one GL context. Every GL object keeps it alive, so
-// objects released late (a surface outliving its context owner) still have a
-// current context to be deleted in.
-struct Display {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  ~Display();
+// The one GL context, made by a context API (EGL, WGL) and current on the
+// rendering thread. Every GL object keeps it alive, so objects released late
+// (a surface outliving its context owner) still have a current context to be
+// deleted in.
+class Context {
+public:
+  virtual ~Context() = default;
 };
 
-struct Context {
-  std::shared_ptr<Display> display;
-  EGLContext context = EGL_NO_CONTEXT;
-  ~Context();
-};
+// Render targets are textures. Their memory row 0 holds the frame's top row, as
+// read-back and presentation expect, so the shaders negate clip y for them (GL
+// puts clip y = +1 at the highest row).
+inline constexpr float TEXTURE_CLIP_Y_SIGN = -1.0f;
+
+// The error text of the first GL error raised since the last check, if any.
+std::optional<std::string> take_gl_error(const char* what);
+
+// Points a linked program's uniform block at binding 0 and its samplers at unit 0.
+void bind_program_resources(GLuint program);
 
 class Buffer final : public gpu::Buffer {
 public:
@@ -93,26 +98,29 @@ public:
   std::shared_ptr<Sampler> sampler;
 };
 
+// Both stages compiled; the pipeline links them.
 class ShaderModule final : public gpu::ShaderModule {
 public:
-  explicit ShaderModule(ShaderProgram p) : program(p) {}
-  ShaderProgram program;
+  std::shared_ptr<Context> context;  // released after the object
+  ~ShaderModule() override;
+  GLuint vertex = 0;
+  GLuint fragment = 0;
 };
 
 class RenderPipeline final : public gpu::RenderPipeline {
 public:
   std::shared_ptr<Context> context;  // released after the object
-  explicit RenderPipeline(const gpu::RenderPipelineDesc& desc);
   ~RenderPipeline() override;
   GLuint program = 0;
   GLuint vertex_array = 0;
+  GLint clip_y_sign_location = -1;  // the target uniform; -1 when a program does not read it
   GLenum topology = GL_TRIANGLES;
   std::vector<gpu::InstanceBufferLayout> vertex_buffers;
 };
 
 class RenderPass final : public gpu::RenderPass {
 public:
-  explicit RenderPass(const gpu::RenderPassDesc& desc);
+  void begin(const gpu::RenderPassDesc& desc);
   void set_viewport(float x, float y, float width, float height, float min_depth,
                     float max_depth) override;
   void set_bind_group(std::uint32_t index, const std::shared_ptr<gpu::BindGroup>& group) override;
@@ -127,31 +135,39 @@ private:
   std::shared_ptr<RenderPipeline> pipeline_;
   std::shared_ptr<Buffer> vertex_buffer_;
   std::uint64_t vertex_offset_ = 0;
+  float clip_y_sign_ = TEXTURE_CLIP_Y_SIGN;
 };
 
 // OpenGL runs commands as they are recorded, so the encoder only frames them.
+// The pass and command buffer objects are handed out again once released.
 class CommandEncoder final : public gpu::CommandEncoder {
 public:
-  std::unique_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override;
+  std::shared_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override;
   std::shared_ptr<gpu::CommandBuffer> finish() override;
+
+private:
+  std::shared_ptr<RenderPass> pass_;
+  std::shared_ptr<CommandBuffer> commands_;
 };
 
 class Device final : public gpu::Device {
 public:
   explicit Device(std::shared_ptr<Context> context) : context_(std::move(context)) {}
-  std::shared_ptr<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
-  std::shared_ptr<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
-  std::shared_ptr<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
-  std::shared_ptr<gpu::Sampler> create_sampler(const gpu::SamplerDesc& desc) override;
-  std::shared_ptr<gpu::BindGroupLayout> create_bind_group_layout(
+  gpu::Created<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
+  gpu::Created<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
+  gpu::Created<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
+  gpu::Created<gpu::Sampler> create_sampler(const gpu::SamplerDesc& desc) override;
+  gpu::Created<gpu::BindGroupLayout> create_bind_group_layout(
       const gpu::BindGroupLayoutDesc& desc) override;
-  std::shared_ptr<gpu::BindGroup> create_bind_group(const gpu::BindGroupDesc& desc) override;
-  std::shared_ptr<gpu::PipelineLayout> create_pipeline_layout(
+  gpu::Created<gpu::BindGroup> create_bind_group(const gpu::BindGroupDesc& desc) override;
+  gpu::Created<gpu::PipelineLayout> create_pipeline_layout(
       const gpu::PipelineLayoutDesc& desc) override;
-  std::shared_ptr<gpu::ShaderModule> create_shader_module(const gpu::ShaderModuleDesc& desc) override;
-  std::shared_ptr<gpu::RenderPipeline> create_render_pipeline(
+  gpu::Created<gpu::ShaderModule> create_shader_module(const gpu::ShaderModuleDesc& desc) override;
+  gpu::Created<gpu::RenderPipeline> create_render_pipeline(
       const gpu::RenderPipelineDesc& desc) override;
-  std::unique_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
+  std::shared_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
+  // A context reset (where the driver reports resets) loses the device for good.
+  std::optional<std::string> lost() const override;
 
 private:
   template <typename T>
@@ -160,6 +176,8 @@ private:
     return object;
   }
   std::shared_ptr<Context> context_;
+  std::shared_ptr<CommandEncoder> encoder_;
+  mutable std::optional<std::string> lost_;
 };
 
 class Queue final : public gpu::Queue {

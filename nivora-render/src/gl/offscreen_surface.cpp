@@ -10,14 +10,17 @@ public:
     return {{gpu::TextureFormat::rgba8_unorm}, {gpu::AlphaMode::premultiplied}};
   }
 
-  void configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
+  Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
     gpu::TextureDesc desc;
     desc.label = "surface";
     desc.width = config.width;
     desc.height = config.height;
     desc.format = config.format;
     desc.usage = gpu::usage::RENDER_ATTACHMENT;
-    target_ = std::static_pointer_cast<Texture>(device.create_texture(desc));
+    auto texture = device.create_texture(desc);
+    if (!texture.ok()) return Error{texture.error()};
+    target_ = std::static_pointer_cast<Texture>(texture.value());
+    return Done{};
   }
 
   gpu::SurfaceTexture acquire() override {
@@ -25,7 +28,7 @@ public:
     return {gpu::AcquireStatus::success, target_};
   }
 
-  void present() override {}
+  gpu::PresentStatus present() override { return gpu::PresentStatus::success; }
 
   std::vector<std::uint8_t> read_pixels() override {
     if (!target_) return {};
@@ -33,7 +36,7 @@ public:
     std::vector<std::uint8_t> pixels(std::size_t{width()} * height() * 4);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    // Memory row 0 is the frame's top row (the vertex stage flips clip y).
+    // Memory row 0 of a texture target is the frame's top row.
     gl.ReadPixels(0, 0, static_cast<GLsizei>(width()), static_cast<GLsizei>(height()), GL_RGBA,
                   GL_UNSIGNED_BYTE, pixels.data());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);

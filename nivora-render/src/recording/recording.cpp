@@ -33,7 +33,11 @@ public:
   explicit BindGroup(std::shared_ptr<gpu::TextureView> view) : texture(std::move(view)) {}
   std::shared_ptr<gpu::TextureView> texture;
 };
+}  // namespace
+
 class CommandBuffer final : public gpu::CommandBuffer {};
+
+namespace {
 
 template <typename... Args>
 void record(Journal& journal, std::string_view pattern, const Args&... args) {
@@ -43,6 +47,8 @@ void record(Journal& journal, std::string_view pattern, const Args&... args) {
 std::string label_of(const gpu::Buffer& buffer) {
   return static_cast<const Buffer&>(buffer).label;
 }
+
+}  // namespace
 
 class RenderPass final : public gpu::RenderPass {
 public:
@@ -74,24 +80,31 @@ private:
   std::shared_ptr<Journal> journal_;
 };
 
+// A released object is handed out again, so steady frames allocate nothing.
+template <typename T, typename... Args>
+std::shared_ptr<T> reuse(std::shared_ptr<T>& kept, Args&&... args) {
+  if (!kept || kept.use_count() > 1) kept = std::make_shared<T>(std::forward<Args>(args)...);
+  return kept;
+}
+
 class CommandEncoder final : public gpu::CommandEncoder {
 public:
   explicit CommandEncoder(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-  std::unique_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override {
+  std::shared_ptr<gpu::RenderPass> begin_render_pass(const gpu::RenderPassDesc& desc) override {
     record(*journal_, "begin_render_pass {} clear {} {} {} {}", desc.label,
                                           desc.clear.r, desc.clear.g, desc.clear.b, desc.clear.a);
-    return std::make_unique<RenderPass>(journal_);
+    return reuse(pass_, journal_);
   }
   std::shared_ptr<gpu::CommandBuffer> finish() override {
     record(*journal_, "finish");
-    return std::make_shared<CommandBuffer>();
+    return reuse(commands_);
   }
 
 private:
   std::shared_ptr<Journal> journal_;
+  std::shared_ptr<RenderPass> pass_;
+  std::shared_ptr<CommandBuffer> commands_;
 };
-
-}  // namespace
 
 bool Journal::contains(const std::string& call) const {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -109,59 +122,68 @@ std::size_t Journal::count(const std::string& prefix) const {
       calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
 }
 
-std::shared_ptr<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
+Device::Device(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+
+gpu::Created<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
   record(*journal_, "create_buffer {} {}", desc.label, desc.size);
+  if (desc.size > max_buffer_size) return Error{"buffer grande demais"};
   return std::make_shared<Buffer>(std::string(desc.label), desc.size);
 }
 
-std::shared_ptr<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
+gpu::Created<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
   record(*journal_, "create_texture {} {}x{} {}", desc.label, desc.width,
                                         desc.height, gpu::format_name(desc.format));
+  if (desc.width > max_texture_dimension || desc.height > max_texture_dimension) {
+    return Error{"textura grande demais"};
+  }
   return std::make_shared<Texture>(std::string(desc.label), desc.width, desc.height);
 }
 
-std::shared_ptr<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
+gpu::Created<gpu::TextureView> Device::create_view(const std::shared_ptr<gpu::Texture>& texture) {
   return std::make_shared<TextureView>(texture);
 }
 
-std::shared_ptr<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
+gpu::Created<gpu::Sampler> Device::create_sampler(const gpu::SamplerDesc& desc) {
   record(*journal_, "create_sampler {}", desc.label);
   return std::make_shared<Sampler>();
 }
 
-std::shared_ptr<gpu::BindGroupLayout> Device::create_bind_group_layout(
+gpu::Created<gpu::BindGroupLayout> Device::create_bind_group_layout(
     const gpu::BindGroupLayoutDesc& desc) {
   record(*journal_, "create_bind_group_layout {}", desc.label);
   return std::make_shared<BindGroupLayout>();
 }
 
-std::shared_ptr<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
+gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
   record(*journal_, "create_bind_group {} grid {}x{}", desc.label,
                                         desc.texture->width(), desc.texture->height());
   return std::make_shared<BindGroup>(desc.texture);
 }
 
-std::shared_ptr<gpu::PipelineLayout> Device::create_pipeline_layout(
+gpu::Created<gpu::PipelineLayout> Device::create_pipeline_layout(
     const gpu::PipelineLayoutDesc& desc) {
   record(*journal_, "create_pipeline_layout {}", desc.label);
   return std::make_shared<PipelineLayout>();
 }
 
-std::shared_ptr<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
-  record(*journal_, "create_shader_module {} {}", desc.label, static_cast<int>(desc.program));
+gpu::Created<gpu::ShaderModule> Device::create_shader_module(const gpu::ShaderModuleDesc& desc) {
+  record(*journal_, "create_shader_module {} {} languages", desc.label, desc.sources.size());
   return std::make_shared<ShaderModule>();
 }
 
-std::shared_ptr<gpu::RenderPipeline> Device::create_render_pipeline(
+gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(
     const gpu::RenderPipelineDesc& desc) {
   record(*journal_, "create_render_pipeline {} {} {}", desc.label,
                                         desc.vertex_entry, gpu::format_name(desc.target_format));
+  if (desc.vertex_entry == refuse_pipeline_entry) {
+    return Error{log::format("entrada {} recusada", desc.vertex_entry)};
+  }
   return std::make_shared<RenderPipeline>(std::string(desc.vertex_entry));
 }
 
-std::unique_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view label) {
+std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view label) {
   record(*journal_, "create_command_encoder {}", label);
-  return std::make_unique<CommandEncoder>(journal_);
+  return reuse(encoder_, journal_);
 }
 
 void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
@@ -222,26 +244,41 @@ Result<std::shared_ptr<gpu::Surface>> Instance::create_surface(const gpu::Surfac
 
 gpu::SurfaceCapabilities Surface::capabilities(const gpu::Adapter&) const { return offered; }
 
-void Surface::configure(gpu::Device&, const gpu::SurfaceConfig& c) {
+Status Surface::configure(gpu::Device& device, const gpu::SurfaceConfig& c) {
   config = c;
+  configured_device = &device;
+  texture_ = std::make_shared<Texture>("surface", config.width, config.height);
   record(*journal_, "configure {}x{} {} {}", c.width, c.height,
                                         gpu::format_name(c.format), gpu::alpha_mode_name(c.alpha_mode));
+  return Done{};
 }
 
 gpu::SurfaceTexture Surface::acquire() {
   gpu::AcquireStatus status = gpu::AcquireStatus::success;
-  if (!next_statuses.empty()) {
+  if (!texture_) {
+    status = gpu::AcquireStatus::outdated;
+  } else if (configured_device->lost()) {
+    status = gpu::AcquireStatus::device_lost;
+  } else if (!next_statuses.empty()) {
     status = next_statuses.front();
     next_statuses.pop_front();
   }
   record(*journal_, "acquire {}", gpu::acquire_status_name(status));
   gpu::SurfaceTexture result{status, nullptr};
   if (status == gpu::AcquireStatus::success || status == gpu::AcquireStatus::suboptimal) {
-    result.texture = std::make_shared<Texture>("surface", config.width, config.height);
+    result.texture = texture_;
   }
   return result;
 }
 
-void Surface::present() { record(*journal_, "present"); }
+gpu::PresentStatus Surface::present() {
+  gpu::PresentStatus status = gpu::PresentStatus::success;
+  if (!next_present_statuses.empty()) {
+    status = next_present_statuses.front();
+    next_present_statuses.pop_front();
+  }
+  record(*journal_, "present");
+  return status;
+}
 
 }  // namespace nivora::render::recording

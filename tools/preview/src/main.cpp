@@ -63,8 +63,8 @@ int run(const preview::Options& o) {
     advance_frame(*effect, scene, frame, clock, STEP_SECONDS);
     // Every frame is drawn from its own output, so frames nobody keeps need no GPU work.
     if (k % static_cast<int>(o.every) != 0) continue;
-    render::render_layer(renderer, *gpu.device, *gpu.queue, o.scale, static_cast<float>(scene.time),
-                         frame, render::FrameSize{o.width, o.height});
+    render::render_layer(gpu, renderer, o.scale, static_cast<float>(scene.time), frame,
+                         render::FrameSize{o.width, o.height});
 
     const std::vector<std::uint8_t> layer = surface->read_pixels();
     const preview::Picture seen = preview::composite(desktop.paint(scene.time), layer);

@@ -1,5 +1,5 @@
-// The OpenGL 3.3 core backend on a surfaceless EGL context (Mesa): headless
-// rendering for tests and tools into an offscreen RGBA8 target.
+// The OpenGL 3.3 core backend. The GL code is the same everywhere; only the
+// context API differs: surfaceless EGL (Mesa) on Linux, WGL on Windows.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,16 @@
 
 namespace nivora::render::gl {
 
-// Opens the surfaceless EGL display; an error text when EGL cannot start.
+#ifdef _WIN32
+// OpenGL on a WGL context of a hidden window. create_surface with a Win32
+// window handle (a WS_EX_LAYERED window) gives a surface that draws each frame
+// into a texture, reads it back and presents it with UpdateLayeredWindow.
+// request_adapter creates the context and makes it current on the calling thread.
+Result<std::shared_ptr<gpu::Instance>> create_wgl_instance();
+#endif
+
+// An instance for drawing without windows (tests, tools): surfaceless EGL on
+// Linux, the WGL instance on Windows. An error text when GL cannot start.
 Result<std::shared_ptr<gpu::Instance>> create_headless_instance();
 
 // A presentation surface without a window: an RGBA8 texture of the configured size.

@@ -1,18 +1,28 @@
 // The GPU interface the renderer is written against, modelled on WebGPU's
 // objects. Each backend (OpenGL, Direct3D 11, the recording backend of the
 // tests) implements it; everything above it is backend-independent.
+//
+// Failures: every object a device creates may fail and says why (an error
+// text). A device can be lost (driver reset, GPU removed); the backend then
+// reports it through Device::lost, AcquireStatus::device_lost and
+// PresentStatus::device_lost, and every object of that device is dead: the
+// caller requests a new device and builds its objects again.
+//
+// Steady frames allocate nothing: a backend hands out the same encoder, pass
+// and command buffer objects again once the caller has released the previous
+// ones, and acquire returns the surface's own texture object.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nivora/render/result.h"
-#include "nivora/render/shader_program.h"
 
 namespace nivora::render::gpu {
 
@@ -157,9 +167,26 @@ struct PipelineLayoutDesc {
   std::shared_ptr<BindGroupLayout> group0;
 };
 
+enum class ShaderLanguage : std::uint8_t {
+  glsl330,  // OpenGL 3.3 core GLSL
+  hlsl50,   // Direct3D shader model 5.0 HLSL
+};
+std::string_view shader_language_name(ShaderLanguage language);
+
+// One program in one language: a text per stage, each with its entry point named
+// "main". The GLSL texts read a uniform `nivora_target.clip_y_sign` that the
+// backend sets for the render target (see RenderPass); the HLSL texts do not.
+struct ShaderSource {
+  ShaderLanguage language = ShaderLanguage::glsl330;
+  std::string_view vertex;
+  std::string_view fragment;
+};
+
+// The same program in every language the caller has; the backend takes the one it
+// reads and fails when there is none. The texts must outlive the module.
 struct ShaderModuleDesc {
   std::string_view label;
-  ShaderProgram program = ShaderProgram::particles;  // prelude + program, precompiled per backend
+  std::span<const ShaderSource> sources;
 };
 
 enum class VertexFormat : std::uint8_t { float32, float32x2, float32x4, uint32 };
@@ -204,6 +231,11 @@ struct RenderPassDesc {
   Color clear;  // the target is cleared to this and the result stored
 };
 
+// Frame coordinates have row 0 at the top and clip-space y pointing up. A render
+// target whose memory rows go the other way (OpenGL keeps rows bottom-up) is
+// handled by the backend per target, through the shaders' target uniform; the
+// caller's frames look the same on every target.
+
 class RenderPass {
 public:
   virtual ~RenderPass() = default;
@@ -221,7 +253,7 @@ public:
 class CommandEncoder {
 public:
   virtual ~CommandEncoder() = default;
-  virtual std::unique_ptr<RenderPass> begin_render_pass(const RenderPassDesc& desc) = 0;
+  virtual std::shared_ptr<RenderPass> begin_render_pass(const RenderPassDesc& desc) = 0;
   virtual std::shared_ptr<CommandBuffer> finish() = 0;
 };
 
@@ -234,22 +266,30 @@ public:
   virtual void write_texture(Texture& texture, std::span<const std::byte> bytes,
                              std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
                              std::uint32_t width, std::uint32_t height) = 0;
+  // Work submitted to a lost device is dropped; Device::lost says so.
   virtual void submit(const std::shared_ptr<CommandBuffer>& commands) = 0;
 };
+
+template <typename T>
+using Created = Result<std::shared_ptr<T>>;
 
 class Device {
 public:
   virtual ~Device() = default;
-  virtual std::shared_ptr<Buffer> create_buffer(const BufferDesc& desc) = 0;
-  virtual std::shared_ptr<Texture> create_texture(const TextureDesc& desc) = 0;
-  virtual std::shared_ptr<TextureView> create_view(const std::shared_ptr<Texture>& texture) = 0;
-  virtual std::shared_ptr<Sampler> create_sampler(const SamplerDesc& desc) = 0;
-  virtual std::shared_ptr<BindGroupLayout> create_bind_group_layout(const BindGroupLayoutDesc& desc) = 0;
-  virtual std::shared_ptr<BindGroup> create_bind_group(const BindGroupDesc& desc) = 0;
-  virtual std::shared_ptr<PipelineLayout> create_pipeline_layout(const PipelineLayoutDesc& desc) = 0;
-  virtual std::shared_ptr<ShaderModule> create_shader_module(const ShaderModuleDesc& desc) = 0;
-  virtual std::shared_ptr<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) = 0;
-  virtual std::unique_ptr<CommandEncoder> create_command_encoder(std::string_view label) = 0;
+  virtual Created<Buffer> create_buffer(const BufferDesc& desc) = 0;
+  virtual Created<Texture> create_texture(const TextureDesc& desc) = 0;
+  virtual Created<TextureView> create_view(const std::shared_ptr<Texture>& texture) = 0;
+  virtual Created<Sampler> create_sampler(const SamplerDesc& desc) = 0;
+  virtual Created<BindGroupLayout> create_bind_group_layout(const BindGroupLayoutDesc& desc) = 0;
+  virtual Created<BindGroup> create_bind_group(const BindGroupDesc& desc) = 0;
+  virtual Created<PipelineLayout> create_pipeline_layout(const PipelineLayoutDesc& desc) = 0;
+  // Fails with the compiler's message when no source is in a language this backend
+  // reads or the text does not compile.
+  virtual Created<ShaderModule> create_shader_module(const ShaderModuleDesc& desc) = 0;
+  virtual Created<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) = 0;
+  virtual std::shared_ptr<CommandEncoder> create_command_encoder(std::string_view label) = 0;
+  // Why the device was lost, once it is; nothing while it works.
+  virtual std::optional<std::string> lost() const = 0;
 };
 
 struct Limits {
@@ -334,6 +374,7 @@ enum class AcquireStatus : std::uint8_t {
   lost,
   occluded,
   validation_error,
+  device_lost,  // the device the surface was configured with is lost
 };
 std::string_view acquire_status_name(AcquireStatus status);
 
@@ -342,13 +383,23 @@ struct SurfaceTexture {
   std::shared_ptr<Texture> texture;  // set on success or suboptimal
 };
 
+enum class PresentStatus : std::uint8_t {
+  success,
+  outdated,     // the window changed; configure again
+  lost,         // the surface is gone; configure again
+  device_lost,
+};
+std::string_view present_status_name(PresentStatus status);
+
 class Surface {
 public:
   virtual ~Surface() = default;
   virtual SurfaceCapabilities capabilities(const Adapter& adapter) const = 0;
-  virtual void configure(Device& device, const SurfaceConfig& config) = 0;
+  // (Re)configures for `device`: also the way to a new size, and to a new device
+  // after the old one was lost.
+  virtual Status configure(Device& device, const SurfaceConfig& config) = 0;
   virtual SurfaceTexture acquire() = 0;
-  virtual void present() = 0;
+  virtual PresentStatus present() = 0;
 };
 
 }  // namespace nivora::render::gpu

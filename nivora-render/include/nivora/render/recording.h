@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,25 +46,40 @@ public:
   std::vector<std::byte> bytes;  // last upload
 };
 
+class CommandEncoder;
+class RenderPass;
+class CommandBuffer;
+
+// Scripted failures: a test sets them to see how the renderer copes.
 class Device final : public gpu::Device {
 public:
-  explicit Device(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
-  std::shared_ptr<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
-  std::shared_ptr<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
-  std::shared_ptr<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
-  std::shared_ptr<gpu::Sampler> create_sampler(const gpu::SamplerDesc& desc) override;
-  std::shared_ptr<gpu::BindGroupLayout> create_bind_group_layout(
+  explicit Device(std::shared_ptr<Journal> journal);
+  gpu::Created<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
+  gpu::Created<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
+  gpu::Created<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
+  gpu::Created<gpu::Sampler> create_sampler(const gpu::SamplerDesc& desc) override;
+  gpu::Created<gpu::BindGroupLayout> create_bind_group_layout(
       const gpu::BindGroupLayoutDesc& desc) override;
-  std::shared_ptr<gpu::BindGroup> create_bind_group(const gpu::BindGroupDesc& desc) override;
-  std::shared_ptr<gpu::PipelineLayout> create_pipeline_layout(
+  gpu::Created<gpu::BindGroup> create_bind_group(const gpu::BindGroupDesc& desc) override;
+  gpu::Created<gpu::PipelineLayout> create_pipeline_layout(
       const gpu::PipelineLayoutDesc& desc) override;
-  std::shared_ptr<gpu::ShaderModule> create_shader_module(const gpu::ShaderModuleDesc& desc) override;
-  std::shared_ptr<gpu::RenderPipeline> create_render_pipeline(
+  gpu::Created<gpu::ShaderModule> create_shader_module(const gpu::ShaderModuleDesc& desc) override;
+  gpu::Created<gpu::RenderPipeline> create_render_pipeline(
       const gpu::RenderPipelineDesc& desc) override;
-  std::unique_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
+  std::shared_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
+  std::optional<std::string> lost() const override { return lost_reason; }
+
+  // Pipelines with this vertex entry fail to compile ("vs_full": every pass).
+  std::string refuse_pipeline_entry;
+  // Buffers larger than this fail, and textures wider or taller than this.
+  std::uint64_t max_buffer_size = std::numeric_limits<std::uint64_t>::max();
+  std::uint32_t max_texture_dimension = std::numeric_limits<std::uint32_t>::max();
+  // Set: the device is lost, for this reason.
+  std::optional<std::string> lost_reason;
 
 private:
   std::shared_ptr<Journal> journal_;
+  std::shared_ptr<CommandEncoder> encoder_;  // handed out again once released
 };
 
 class Queue final : public gpu::Queue {
@@ -95,9 +113,9 @@ public:
   explicit Instance(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
   Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions& options) override;
   Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource& source) override;
-  std::string refuse_adapter;
-  std::string refuse_surface;  // non-empty: surface creation fails with this text  // non-empty: no adapter, with this text
-  std::string refuse_device;
+  std::string refuse_adapter;  // non-empty: no adapter, with this text
+  std::string refuse_surface;  // non-empty: surface creation fails with this text
+  std::string refuse_device;   // passed on to the adapters it hands out
 
 private:
   std::shared_ptr<Journal> journal_;
@@ -108,17 +126,20 @@ class Surface final : public gpu::Surface {
 public:
   explicit Surface(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
   gpu::SurfaceCapabilities capabilities(const gpu::Adapter& adapter) const override;
-  void configure(gpu::Device& device, const gpu::SurfaceConfig& config) override;
+  Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override;
   gpu::SurfaceTexture acquire() override;
-  void present() override;
+  gpu::PresentStatus present() override;
 
   gpu::SurfaceCapabilities offered{{gpu::TextureFormat::bgra8_unorm},
                                    {gpu::AlphaMode::premultiplied}};
-  std::deque<gpu::AcquireStatus> next_statuses;  // consumed by acquire(); empty: success
+  std::deque<gpu::AcquireStatus> next_statuses;          // consumed by acquire(); empty: success
+  std::deque<gpu::PresentStatus> next_present_statuses;  // consumed by present(); empty: success
   gpu::SurfaceConfig config;
+  gpu::Device* configured_device = nullptr;
 
 private:
   std::shared_ptr<Journal> journal_;
+  std::shared_ptr<Texture> texture_;  // the one texture of the configured size
 };
 
 }  // namespace nivora::render::recording

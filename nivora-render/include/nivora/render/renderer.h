@@ -3,13 +3,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "nivora/core/frame.h"
 #include "nivora/render/gpu.h"
 #include "nivora/render/result.h"
+#include "nivora/render/shader_program.h"
 
 namespace nivora::render {
 
@@ -22,11 +25,33 @@ struct GpuContext {
   std::shared_ptr<gpu::Adapter> adapter;
   std::shared_ptr<gpu::Device> device;
   std::shared_ptr<gpu::Queue> queue;
+  // Counts the devices this context has had; a layer whose resources belong to an
+  // older one builds them again.
+  std::uint64_t device_generation = 1;
+  // Set from the moment the device is reported lost until a new one works.
+  bool device_lost = false;
+  // Frames left before the next attempt at a new device while none can be had.
+  std::uint32_t recovery_wait = 0;
 };
 
 // Asks for a low-power adapter able to present to `first_surface`, then a device.
 Result<GpuContext> create_gpu_context(std::shared_ptr<gpu::Instance> instance,
                                       gpu::Surface& first_surface);
+
+// A pipeline compiled on first use. A pipeline that failed is not tried again and
+// its draws are skipped.
+struct PipelineSlot {
+  std::shared_ptr<gpu::RenderPipeline> pipeline;
+  bool failed = false;
+};
+
+// The render target view of a surface texture, kept so that the same texture does
+// not need a new view every frame.
+struct TargetView {
+  std::shared_ptr<gpu::Texture> texture;
+  std::shared_ptr<gpu::TextureView> view;
+};
+inline constexpr std::size_t TARGET_VIEW_CACHE = 3;  // swap chains rotate up to three
 
 struct LayerRenderer {
   std::shared_ptr<gpu::Surface> surface;
@@ -40,23 +65,39 @@ struct LayerRenderer {
   std::shared_ptr<gpu::Sampler> sampler;
   std::shared_ptr<gpu::Texture> grid_texture;
   std::shared_ptr<gpu::BindGroup> bind_group;
-  std::shared_ptr<gpu::RenderPipeline> particle_pipeline;
+  PipelineSlot particle_pipeline;
   // Full-screen pipelines by pass number, compiled on first use and kept.
-  std::array<std::shared_ptr<gpu::RenderPipeline>, 4> pass_pipelines;
+  std::array<PipelineSlot, 4> pass_pipelines;
 
   std::uint64_t instance_capacity = INITIAL_INSTANCE_CAPACITY;
   std::uint32_t grid_width = 1;
   std::uint32_t grid_height = 1;
+
+  std::array<TargetView, TARGET_VIEW_CACHE> target_views;
+  std::size_t next_target_view = 0;
+  // The context device generation these resources were made on.
+  std::uint64_t device_generation = 1;
 };
 
 // Configures the surface (format, alpha mode, size raised to at least 1) and
-// creates the layer's GPU resources and particle pipeline.
+// creates the layer's GPU resources and particle pipeline. A particle pipeline
+// that does not compile is logged and leaves the layer without particles.
 Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::Device& device,
                                             std::shared_ptr<gpu::Surface> surface,
                                             std::uint32_t width, std::uint32_t height);
 
+// A pipeline with the renderer's state for `program` (entry points, vertex layout,
+// topology, target format) compiled from `sources` instead of the built-in texts:
+// how tests and tools draw a layer with other shader texts.
+gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
+                                                          const LayerRenderer& renderer,
+                                                          ShaderProgram program,
+                                                          std::span<const gpu::ShaderSource> sources);
+
 // Uploads the frame's uniforms, grid and instances, then records and submits one
 // render pass into `target`: cleared, the optional full-screen pass, the particles.
+// A buffer or texture that cannot be grown leaves the previous one (and its
+// contents) in use; a pipeline that does not compile skips its draw.
 void encode_frame(LayerRenderer& renderer, gpu::Device& device, gpu::Queue& queue,
                   const std::shared_ptr<gpu::TextureView>& target, std::uint32_t width,
                   std::uint32_t height, float scale, float time, const FrameOutput& frame);
@@ -68,8 +109,11 @@ struct FrameSize {
 
 // One displayed frame: acquire, encode, present. An outdated or lost surface is
 // configured again and the frame skipped; other acquire failures skip it too.
-void render_layer(LayerRenderer& renderer, gpu::Device& device, gpu::Queue& queue, float scale,
-                  float time, const FrameOutput& frame, std::optional<FrameSize> size);
+// A lost device is logged once; the frames are skipped until a new device is had
+// from the context's adapter (or a new adapter), then every layer rebuilds its
+// resources on it before drawing again.
+void render_layer(GpuContext& context, LayerRenderer& renderer, float scale, float time,
+                  const FrameOutput& frame, std::optional<FrameSize> size);
 
 // The instance capacity a buffer needs for n instances: the smallest power of two
 // not below n, never less than `current`.

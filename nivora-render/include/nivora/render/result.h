@@ -1,7 +1,9 @@
 // A value or an error text: what the renderer's fallible operations return.
 #pragma once
 
+#include <concepts>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -15,6 +17,11 @@ template <typename T>
 class Result {
 public:
   Result(T value) : state_(std::move(value)) {}
+  // A value of a type T is built from, e.g. shared_ptr<Derived> for shared_ptr<Base>.
+  template <typename U>
+    requires(!std::same_as<std::remove_cvref_t<U>, T> &&
+             !std::same_as<std::remove_cvref_t<U>, Error> && std::constructible_from<T, U &&>)
+  Result(U&& value) : state_(std::in_place_type<T>, std::forward<U>(value)) {}
   Result(Error error) : state_(std::move(error)) {}
 
   bool ok() const { return std::holds_alternative<T>(state_); }
@@ -25,5 +32,9 @@ public:
 private:
   std::variant<T, Error> state_;
 };
+
+// Success without a value.
+struct Done {};
+using Status = Result<Done>;
 
 }  // namespace nivora::render

@@ -1,0 +1,91 @@
+// Shared by every program: the frame's uniforms, the grid, noise, occlusion and
+// the full-screen triangle. Frame pixels have their origin at the top-left, y down.
+#version 450
+
+layout(std140, set = 0, binding = 0) uniform Globals {
+  vec2 size;
+  float time;
+  float scale;
+  float intensity;
+  uint rect_count;
+  uint occluder_count;
+  float occluder_radius;
+  vec4 params[2];
+  vec4 rects[32];
+  vec4 occluders[32];
+} g;
+
+layout(set = 0, binding = 1) uniform texture2D grid_tex;
+layout(set = 0, binding = 2) uniform sampler grid_samp;
+
+vec4 grid_at(vec2 uv) { return texture(sampler2D(grid_tex, grid_samp), uv); }
+
+float hash21(vec2 p) {
+  vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
+  p3 += dot(p3, p3.yzx + 33.33);
+  return fract((p3.x + p3.y) * p3.z);
+}
+
+float vnoise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  float a = hash21(i);
+  float b = hash21(i + vec2(1.0, 0.0));
+  float c = hash21(i + vec2(0.0, 1.0));
+  float d = hash21(i + vec2(1.0, 1.0));
+  return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+float fbm(vec2 p) {
+  float sum = 0.0;
+  float amplitude = 0.5;
+  for (int octave = 0; octave < 4; octave++) {
+    sum += amplitude * vnoise(p);
+    p = p * 2.03 + vec2(17.1, 9.2);
+    amplitude *= 0.5;
+  }
+  return sum / 0.9375;
+}
+
+// Signed distance to a rectangle (x, y, w, h) with rounded corners; negative inside.
+float rounded_rect_distance(vec2 px, vec4 r, float radius) {
+  vec2 half_size = r.zw * 0.5;
+  float rad = min(radius, min(half_size.x, half_size.y));
+  vec2 q = abs(px - r.xy - half_size) - (half_size - rad);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - rad;
+}
+
+// How much of the pixel the first `layer` occluders leave uncovered.
+float visibility(vec2 px, float layer) {
+  uint n = min(g.occluder_count, uint(clamp(layer, 0.0, 32.0)));
+  float vis = 1.0;
+  for (uint k = 0u; k < n; k++) {
+    float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
+    vis = min(vis, smoothstep(-0.5, 0.5, d));
+  }
+  return vis;
+}
+
+vec4 premul(vec3 col, float a) {
+  float alpha = clamp(a, 0.0, 1.0);
+  return vec4(col * alpha, alpha);
+}
+
+#ifdef NIVORA_TARGET_UNIFORM
+// OpenGL only: -1 where the target's memory row 0 is to hold the frame's top row
+// (textures), +1 where it holds the bottom row. Set by the backend per target.
+layout(push_constant) uniform TargetRows { float clip_y_sign; } nivora_target;
+vec4 on_target(vec4 clip) { return vec4(clip.x, clip.y * nivora_target.clip_y_sign, clip.zw); }
+#else
+vec4 on_target(vec4 clip) { return clip; }
+#endif
+
+// One triangle covering the viewport: (-1, -1), (3, -1), (-1, 3).
+vec4 vs_full(int vi) {
+  vec2 u = vec2(float((vi << 1) & 2), float(vi & 2));
+  return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
+}
+
+// Full-screen passes run once per covered pixel and hide behind every occluder.
+const float LAYER_ALL = 1000000.0;
