@@ -5,6 +5,7 @@
 #include "nivora/core/effects/aurora_effect.h"
 #include "nivora/core/effects/dandelions_effect.h"
 #include "nivora/core/effects/frost_effect.h"
+#include "nivora/core/effects/mist_effect.h"
 #include "nivora/core/effects/tide_effect.h"
 
 namespace nivora {
@@ -25,6 +26,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
       break;
     case EffectKind::tide:
       effect = std::make_unique<TideEffect>(derive_tide_seeds(s));
+      break;
+    case EffectKind::mist:
+      effect = std::make_unique<MistEffect>(derive_mist_seeds(s));
       break;
     // Each kind is created here with its derived seeds as its effect lands;
     // until then the kind runs as an idle effect that draws nothing.

@@ -4,11 +4,19 @@ void main() { gl_Position = vs_full(gl_VertexIndex); }
 #else
 layout(location = 0) out vec4 out_color;
 
+// Thinner fog than this is not drawn at all.
+const float MIST_MIN_DENSITY = 0.01;
+
+// Where nothing is drawn the pixel is discarded rather than returned transparent:
+// the pass is the first thing drawn on the cleared layer, so both leave
+// (0, 0, 0, 0), but a GPU can drop a group of discarded pixels at once. The grid
+// is read first, so pixels without fog skip the occluder walk as well as the noise.
 vec4 fs_main(vec2 px) {
-  float s = g.scale;
   float density = grid_at(px / g.size).r;
+  if (density < MIST_MIN_DENSITY) discard;
   float vis = visibility(px, LAYER_ALL);
-  if (vis <= 0.0 || density < 0.01) return vec4(0.0);
+  if (vis <= 0.0) discard;
+  float s = g.scale;
   vec2 p = px / (260.0 * s);
   float n1 = fbm(vec2(p.x - 0.02 * g.time, 2.4 * p.y));
   float n2 = fbm(vec2(3.1 * p.x - 0.045 * g.time, 5.0 * p.y) + n1);
