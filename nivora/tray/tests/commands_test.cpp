@@ -68,13 +68,6 @@ protected:
   }
   void command(const char* id) { state_->user_event(MenuCommand{id}, loop_); }
   Preferences saved() const { return load_prefs(dir_ / "prefs.json"); }
-  // The intensity the first layer's effect draws with.
-  float drawn_intensity() {
-    FrameOutput out;
-    const Layer& layer = state_->layers().front();
-    layer.effect->render(layer.scene, out);
-    return out.params[0];
-  }
   void stage(const std::string& version) {
     const auto folder = dir_ / "updates" / version;
     std::filesystem::create_directories(folder);
@@ -168,7 +161,7 @@ TEST_F(Commands, LowIntensityOnBatteryIsHalved) {
   platform_.power.on_battery = true;
   start();
   command("intensity:low");
-  EXPECT_NEAR(drawn_intensity(), 0.15f, 1e-6f);
+  EXPECT_NEAR(state_->effect_intensity(), 0.15f, 1e-6f) << "what every layer's effect is given";
 }
 
 TEST_F(Commands, StartAtLoginTogglesAndReportsFailures) {
