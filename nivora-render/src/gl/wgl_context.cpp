@@ -112,6 +112,7 @@ Result<std::shared_ptr<WglContext>> create_context() {
   if (core == nullptr) return Error{win32_error_text("wglCreateContextAttribsARB 3.3 core")};
   owner->context = core;
   if (wglMakeCurrent(owner->dc, core) == FALSE) return Error{win32_error_text("wglMakeCurrent")};
+  owner->became_current();
   return owner;
 }
 
