@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The program's main job on this machine: until the desktop overlay exists,
-# build the tools and run frost against a scripted desktop.
+# The program's main job: build and start the real program. On a machine with an
+# X display it runs there; without one (a fresh server) it runs on a virtual desktop
+# and saves screenshots (see scripts/x11-run.sh for the options, e.g. --effect mist
+# --seconds 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build/release -j "$(nproc)"
-build/release/tools/sim/nivora-sim "$@"
+cmake --build build/release -j "$(nproc)" --target nivora-program
+scripts/x11-run.sh --build build/release "$@"

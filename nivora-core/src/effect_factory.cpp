@@ -4,6 +4,7 @@
 #include "nivora/core/effect.h"
 #include "nivora/core/effects/aurora_effect.h"
 #include "nivora/core/effects/frost_effect.h"
+#include "nivora/core/effects/tide_effect.h"
 
 namespace nivora {
 
@@ -17,6 +18,9 @@ std::unique_ptr<Effect> make_effect(EffectKind kind, EffectSeedState& seeds, flo
       break;
     case EffectKind::aurora:
       effect = std::make_unique<AuroraEffect>(derive_aurora_seeds(s));
+      break;
+    case EffectKind::tide:
+      effect = std::make_unique<TideEffect>(derive_tide_seeds(s));
       break;
     // Each kind is created here with its derived seeds as its effect lands;
     // until then the kind runs as an idle effect that draws nothing.

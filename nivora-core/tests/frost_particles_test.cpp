@@ -101,7 +101,7 @@ TEST(FrostIcicles, EveryIcicleDrawsItsBreakChanceBeforeThePiecesBecomeShards) {
   Icicles icicles;
   IceShards shards;
   for (int i = 0; i < seconds(20); ++i) {
-    state.clock += 1.0f / 30.0f;
+    ++state.steps;
     icicles.step(1.0f / 30.0f, scene, state, shards);
   }
   ASSERT_GE(icicles.size(), 4u);

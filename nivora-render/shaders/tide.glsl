@@ -7,19 +7,22 @@ layout(location = 0) out vec4 out_color;
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float band = g.params[0].y;
+  float bottom = g.size.y;
+  // Water and sand never rise above the band, so most of the layer has nothing to draw.
+  if (px.y < bottom - band - max(4.0 * s, 1.0)) return vec4(0.0);
+
   float spacing = g.params[0].z;
   float columns = float(textureSize(sampler2D(grid_tex, grid_samp), 0).x);
   float u = (px.x / spacing + 0.5) / columns;
   float h = grid_at(vec2(u, 0.25)).r * band;
   float sand = grid_at(vec2(u, 0.75)).r * band;
-  float vis = visibility(px, LAYER_ALL);
-  if (vis <= 0.0) return vec4(0.0);
-
-  float bottom = g.size.y;
   float depth = px.y - (bottom - h);
   float sand_depth = px.y - (bottom - sand);
   bool has_water = h >= 1.5 * s;
+  // Nothing here: transparent whether or not an occluder covers the pixel, so skip the occluder test.
   if (sand_depth < -1.0 && (!has_water || depth < -4.0 * s)) return vec4(0.0);
+  float vis = visibility(px, LAYER_ALL);
+  if (vis <= 0.0) return vec4(0.0);
 
   vec4 result = vec4(0.0);
   if (sand > 1.0 * s) {

@@ -7,6 +7,7 @@ if(BUILD_TESTING)
   nivora_test(nivora-aurora-tests
     SOURCES
       ${_aurora_root}/tests/aurora_test.cpp
+      ${_aurora_root}/tests/long_run_test.cpp
       ${_aurora_root}/tests/frost_test_support.cpp
       ${_aurora_root}/tests/allocation_counter.cpp
     LIBS nivora-core)

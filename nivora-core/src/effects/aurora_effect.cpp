@@ -62,7 +62,7 @@ bool AuroraEffect::special() {
 }
 
 void AuroraEffect::step(float dt, const Scene& scene) {
-  clock_ += dt;
+  ++steps_;
   frost_.step(dt, scene);
   step_penguin(dt, scene);
 }

@@ -20,7 +20,7 @@ void FrostEffect::reset(const Scene& scene) {
   state_.scale = scene.scale;
   state_.spacing = 6.0f * scene.scale;
   state_.corner_radius = scene.corner_radius;
-  state_.clock = 0.0f;
+  state_.steps = 0;
 
   caps_.clear();
   caps_.reserve(CAP_RESERVE);
@@ -44,7 +44,7 @@ void FrostEffect::reset(const Scene& scene) {
 }
 
 void FrostEffect::step(float dt, const Scene& scene) {
-  state_.clock += dt;
+  ++state_.steps;
   state_.corner_radius = scene.corner_radius;
   if (band_changed_) {
     band_changed_ = false;
@@ -83,8 +83,9 @@ void FrostEffect::shatter_moved_windows(const Scene& scene) {
 
 void FrostEffect::rebuild_targets_when_due(float dt, const Scene& scene) {
   if (scene.changed) targets_pending_ = true;
-  // The timer runs on while nothing is pending, so a change after a quiet spell applies at once.
-  target_timer_ += dt;
+  // The timer runs on while nothing is pending, so a change after a quiet spell
+  // applies at once; it stops at the period, which is all that is ever asked of it.
+  target_timer_ = std::min(target_timer_ + dt, TARGET_REBUILD_SECONDS);
   if (target_timer_ >= TARGET_REBUILD_SECONDS && targets_pending_) {
     ice_.rebuild_targets(scene, state_);
     targets_pending_ = false;

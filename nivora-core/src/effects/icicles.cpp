@@ -68,7 +68,7 @@ void Icicles::follow_owners(float dt, const Scene& scene, WinterState& state, Ic
 
 void Icicles::spawn(float dt, const Scene& scene, WinterState& state) {
   const float s = state.scale;
-  const float chance = dt * (state.clock < FAST_START_SECONDS ? 12.0f : 1.5f);
+  const float chance = dt * (state.clock() < FAST_START_SECONDS ? 12.0f : 1.5f);
   for (const EdgeSpan& span : scene.undersides) {
     const OwnerLookup owner = find_owner(scene, span.id);
     if (!owner.found) continue;
@@ -92,7 +92,7 @@ void Icicles::spawn(float dt, const Scene& scene, WinterState& state) {
 
 void Icicles::grow_and_melt(float dt, const Scene& scene, WinterState& state) {
   const float s = state.scale;
-  const float growth = (1.5f * state.intensity + 1.2f) * s * dt * (state.clock < FAST_START_SECONDS ? 4.0f : 1.0f);
+  const float growth = (1.5f * state.intensity + 1.2f) * s * dt * (state.clock() < FAST_START_SECONDS ? 4.0f : 1.0f);
   for (Icicle& ice : icicles_) {
     const float tip_x = ice.owner_rect.x + ice.offset;
     const float tip_y = ice.owner_rect.y + ice.owner_rect.h + ice.length;

@@ -129,7 +129,7 @@ void SnowCaps::cover(const Scene& scene, float dt, const WinterState& state) {
     const OwnerLookup owner = find_owner(scene, ledge.id);
     if (!owner.found) continue;
     const std::size_t index = fetch_or_create(ledge.id, owner.rect, state.spacing);
-    if (!(state.clock < COVER_SECONDS)) continue;
+    if (!(state.clock() < COVER_SECONDS)) continue;
     SnowCap& cap = caps_[index];
     const float row = static_cast<float>(ledge.id % 997u) * 0.37f;
     for_columns_within(cap, ledge.x0, ledge.x1, state.spacing, [&](std::size_t k, float x) {

@@ -9,6 +9,8 @@ namespace {
 // Flakes scale with the logical screen area relative to 1440 × 900.
 constexpr float REFERENCE_AREA = 1296000.0f;
 constexpr float CURSOR_REACH = 90.0f;
+// The common sideways sway of the flakes.
+constexpr double SWAY_RADIANS_PER_SECOND = 0.7;
 
 Flake new_flake(float x, float y, float s, WinterState& state) {
   const float speed = state.next();
@@ -57,8 +59,9 @@ void SnowFlakes::move_and_land(float dt, const Scene& scene, const SnowGround& g
   const float follow = 1.0f - std::exp(-3.0f * dt);
   const float reach = CURSOR_REACH * s;
   const float max_height = state.max_cap_height();
+  const float sway = state.clock_angle(SWAY_RADIANS_PER_SECOND);
   std::erase_if(flakes_, [&](Flake& f) {
-    float want_x = 6.0f * s + 14.0f * s * std::sin(0.7f * state.clock + f.phase);
+    float want_x = 6.0f * s + 14.0f * s * std::sin(sway + f.phase);
     float want_y = (9.0f * f.size / s + 22.0f) * s;
     if (scene.cursor_present) {
       const float dx = f.x - scene.cursor.x;

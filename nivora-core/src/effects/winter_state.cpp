@@ -1,6 +1,13 @@
 #include "nivora/core/effects/winter_state.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace nivora {
+
+float WinterState::clock_angle(double radians_per_second) const {
+  return static_cast<float>(std::fmod(radians_per_second * clock(), 2.0 * std::numbers::pi));
+}
 
 OwnerLookup find_owner(const Scene& scene, std::uint64_t id) {
   if (id == FLOOR_ID) return {true, {0.0f, scene.height, scene.width, 0.0f}, LAYER_FREE};

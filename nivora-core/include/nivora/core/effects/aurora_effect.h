@@ -7,6 +7,7 @@
 
 #include "nivora/core/effect.h"
 #include "nivora/core/effects/frost_effect.h"
+#include "nivora/core/stepping.h"
 
 namespace nivora {
 
@@ -41,8 +42,15 @@ public:
   std::uint64_t particle_count() const override { return frost_.particle_count(); }
 
   const FrostEffect& frost() const { return frost_; }
+  std::uint64_t clock_steps() const { return steps_; }
+  // Moves the aurora's clock and its snow's together (see FrostEffect).
+  void set_clock_steps(std::uint64_t steps) {
+    steps_ = steps;
+    frost_.set_clock_steps(steps);
+  }
   const Penguin& penguin() const { return penguin_; }
-  float clock() const { return clock_; }
+  // Seconds since reset, derived from the step count so that it stays exact.
+  double clock() const { return static_cast<double>(steps_) / STEPS_PER_SECOND; }
 
 private:
   SnowSettings reduced(const SnowSettings& settings) const;
@@ -52,7 +60,7 @@ private:
   FrostEffect frost_;
   SnowSettings raw_settings_;
   float intensity_ = 0.65f;
-  float clock_ = 0.0f;
+  std::uint64_t steps_ = 0;
   std::uint64_t rng_ = 0;
   Penguin penguin_;
 };

@@ -49,10 +49,16 @@ public:
   // Multiplies the floor columns between x0 and x1 (ends included) by `factor`.
   void flatten_floor(float x0, float x1, float factor);
 
+  // --- Long runs ---
+  // Steps since reset, and moving that count: how the clock is read and how a
+  // run of weeks is reproduced without stepping through it.
+  std::uint64_t clock_steps() const { return state_.steps; }
+  void set_clock_steps(std::uint64_t steps) { state_.steps = steps; }
+
   // --- Inspection ---
   const SnowSettings& snow_settings() const { return state_.settings; }
   float intensity() const { return state_.intensity; }
-  float clock() const { return state_.clock; }
+  double clock() const { return state_.clock(); }
   float spacing() const { return state_.spacing; }
   float max_cap_height() const { return state_.max_cap_height(); }
   const IceField& ice() const { return ice_; }

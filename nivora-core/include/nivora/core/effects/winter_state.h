@@ -9,6 +9,7 @@
 #include "nivora/core/effect.h"
 #include "nivora/core/rng.h"
 #include "nivora/core/scene.h"
+#include "nivora/core/stepping.h"
 #include "nivora/core/types.h"
 
 namespace nivora {
@@ -25,12 +26,21 @@ struct WinterState {
   std::uint32_t noise_seed = 0;
   SnowSettings settings;
   float intensity = 0.65f;
-  float clock = 0.0f;          // seconds since reset
+  // Steps since reset. The clock is derived from the count so that it stays
+  // exact over months; a running sum of 1/30 in single precision would coarsen
+  // after days and stop after about 24 days.
+  std::uint64_t steps = 0;
   float corner_radius = 0.0f;  // the scene's, refreshed every step
   float scale = 1.0f;
   float spacing = 6.0f;  // between snow columns
 
   float next() { return next_f32(rng); }
+
+  // Seconds since reset.
+  double clock() const { return static_cast<double>(steps) / STEPS_PER_SECOND; }
+  // The angle of a periodic motion at `radians_per_second`, wrapped to one turn
+  // in double precision so that it is as fine on day 60 as in the first minute.
+  float clock_angle(double radians_per_second) const;
 
   // Highest snow a cap may hold; the floor holds FLOOR_SNOW_FACTOR times more.
   float max_cap_height() const {

@@ -1,0 +1,122 @@
+// GPU time of the tide pass with its beach particles, drawn from real tide
+// frames on the headless OpenGL backend, as a ratio to a plain clear measured
+// in the same run (llvmpipe here, so the ratio matters more than the time).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "nivora/core/effects/tide_effect.h"
+#include "nivora/core/geom.h"
+#include "nivora/core/rng.h"
+#include "nivora/core/stepping.h"
+#include "nivora/render/gl_backend.h"
+#include "nivora/render/renderer.h"
+
+namespace nivora::render {
+namespace {
+
+constexpr std::uint32_t WIDTH = 1920;
+constexpr std::uint32_t HEIGHT = 1080;
+
+struct Gpu {
+  GpuContext context;
+  std::optional<LayerRenderer> renderer;
+};
+
+Gpu& gpu() {
+  static Gpu* shared = [] {
+    auto* g = new Gpu;
+    auto instance = gl::create_headless_instance();
+    if (!instance.ok()) return g;
+    auto surface = gl::create_offscreen_surface();
+    auto context = create_gpu_context(instance.value(), *surface);
+    if (!context.ok()) return g;
+    g->context = context.value();
+    auto renderer = create_layer_renderer(*g->context.adapter, *g->context.device, surface, WIDTH, HEIGHT);
+    if (renderer.ok()) g->renderer = std::move(renderer.value());
+    return g;
+  }();
+  return *shared;
+}
+
+// A tide frame of a desktop with 20 windows (a few standing in the beach), with or without
+// its particles, optionally during a surge with the cursor splashing through the water.
+FrameOutput tide_frame(bool particles, bool surge) {
+  Scene scene;
+  scene.width = static_cast<float>(WIDTH);
+  scene.height = static_cast<float>(HEIGHT);
+  scene.scale = 1.0f;
+  scene.corner_radius = 8.0f;
+  std::uint64_t rng = 17;
+  std::vector<SceneWindow> windows;
+  for (int i = 0; i < 20; ++i) {
+    const float w = (0.12f + 0.25f * next_f32(rng)) * scene.width;
+    const float h = (0.12f + 0.3f * next_f32(rng)) * scene.height;
+    const float x = next_f32(rng) * (scene.width - w);
+    const float y = i % 7 == 0 ? scene.height - 20.0f - h : 0.05f * scene.height + next_f32(rng) * (0.85f * scene.height - h);
+    windows.push_back({x, y, w, h, static_cast<std::uint64_t>(1000 + i)});
+  }
+  update_scene(scene, windows, false, {});
+  TideEffect tide(derive_tide_seeds(99));
+  tide.set_intensity(1.0f);
+  tide.reset(scene);
+  tide.special();
+  int steps = 0;
+  while (steps++ < 30 * 3600 && (surge ? !tide.state().surge_active : steps < 300)) run_step(tide, scene);
+  if (surge) {
+    for (int i = 0; i < 45; ++i) {
+      scene.cursor_present = true;
+      scene.cursor = {scene.width * static_cast<float>(i) / 45.0f, scene.height - 6.0f};
+      scene.cursor_velocity = {1500.0f, 0.0f};
+      run_step(tide, scene);
+    }
+  }
+  FrameOutput frame;
+  tide.render(scene, frame);
+  fill_occluders(frame, scene);
+  if (!particles) frame.instances.clear();
+  return frame;
+}
+
+std::map<std::string, double>& mean_seconds() {
+  static std::map<std::string, double> means;
+  return means;
+}
+
+void BM_TideGpu(benchmark::State& state, const std::string& name) {
+  Gpu& g = gpu();
+  if (!g.renderer) {
+    state.SkipWithError("headless OpenGL could not start");
+    return;
+  }
+  const FrameOutput frame = name == "clear" ? FrameOutput{} : tide_frame(name != "pass_only", name == "surge");
+  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
+  gl::wait_idle();  // the first frame compiles the pipelines
+  double total = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
+    gl::wait_idle();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    total += elapsed.count();
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  mean_seconds()[name] = mean;
+  const auto clear = mean_seconds().find("clear");
+  if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
+  state.counters["instances"] = static_cast<double>(frame.instances.size());
+}
+
+BENCHMARK_CAPTURE(BM_TideGpu, clear, std::string("clear"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TideGpu, pass_only, std::string("pass_only"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TideGpu, pass_and_beach, std::string("pass_and_beach"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TideGpu, surge, std::string("surge"))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace nivora::render

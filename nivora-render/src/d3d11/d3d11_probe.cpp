@@ -1,0 +1,93 @@
+#include "d3d11/d3d11_probe.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "d3d11/d3d11_objects.h"
+#include "d3d11/surfaces.h"
+#include "nivora/log.h"
+#include "shader_sources.h"
+
+namespace nivora::render::d3d11 {
+namespace {
+
+struct NamedProgram {
+  ShaderProgram program;
+  const char* name;
+};
+constexpr std::array<NamedProgram, 5> PROGRAMS = {{
+    {ShaderProgram::particles, "particles"},
+    {ShaderProgram::frost, "frost"},
+    {ShaderProgram::aurora, "aurora"},
+    {ShaderProgram::tide, "tide"},
+    {ShaderProgram::mist, "mist"},
+}};
+
+// A compiler message can run to many lines; the first says what went wrong.
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Every program, both stages. On real Windows this is the start's one compile;
+// the bytecode is kept for the layers' pipelines.
+std::optional<std::string> refuses_a_program(ShaderCompiler& compiler) {
+  for (const NamedProgram& p : PROGRAMS) {
+    const auto sources = shader_sources(p.program);
+    const auto hlsl = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
+      return s.language == gpu::ShaderLanguage::hlsl50;
+    });
+    if (hlsl == sources.end()) return log::format("o programa {} não tem texto HLSL", p.name);
+    for (const auto& [text, stage] : {std::pair{hlsl->vertex, ShaderStage::vertex},
+                                      std::pair{hlsl->fragment, ShaderStage::pixel}}) {
+      auto code = compiler.compile(text, stage);
+      if (!code.ok()) {
+        return log::format("{} recusa o programa {}: {}", compiler.library(), p.name,
+                           first_line(code.error()));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Probe probe() {
+  Probe result;
+  auto compiler = ShaderCompiler::load();
+  auto instance = create_instance(compiler.ok() ? compiler.value() : nullptr, Presentation{});
+  auto adapter = instance->request_adapter({});
+  std::shared_ptr<gpu::Device> device;
+  if (adapter.ok()) {
+    auto made = adapter.value()->request_device({"nivora", {}});
+    if (made.ok()) device = made.value().device;
+  }
+
+  if (!device) {
+    result.refusal = adapter.ok() ? "sem dispositivo" : adapter.error();
+  } else if (!compiler.ok()) {
+    result.refusal = compiler.error();
+  } else if (auto refused = refuses_a_program(*compiler.value())) {
+    result.refusal = *refused;
+  } else {
+    result.compiler = compiler.value();
+  }
+
+  if (!device) {
+    result.composition_refusal = "sem dispositivo Direct3D 11";
+    return result;
+  }
+  ComPtr<IDXGIDevice> dxgi;
+  const HRESULT cast = static_cast<Device&>(*device).core()->device.As(&dxgi);
+  if (FAILED(cast)) {
+    result.composition_refusal = log::format("IDXGIDevice indisponível ({})", hresult_text(cast));
+    return result;
+  }
+  auto composition = CompositionLibrary::load(*dxgi.Get());
+  if (composition.ok()) {
+    result.composition = composition.value();
+  } else {
+    result.composition_refusal = composition.error();
+  }
+  return result;
+}
+
+}  // namespace nivora::render::d3d11

@@ -1,0 +1,149 @@
+// Pixels drawn by the Direct3D 11 backend: placement, blending, viewport and
+// uploads, read back from an offscreen BGRA target.
+#include <array>
+#include <span>
+
+#include "d3d11_fixture.h"
+
+namespace nivora::render::d3d11::test {
+namespace {
+
+constexpr Rgba OPAQUE_RED{1.0f, 0.0f, 0.0f, 1.0f};
+
+TEST_F(D3d11Target, EmptyFrameIsFullyTransparent) {
+  draw({quad(8.0f, 8.0f, 4.0f, OPAQUE_RED)});
+  draw({});
+  for (std::uint32_t y = 0; y < HEIGHT; ++y) {
+    for (std::uint32_t x = 0; x < WIDTH; ++x) ASSERT_EQ(at(x, y), Bgra{}) << x << "," << y;
+  }
+}
+
+TEST_F(D3d11Target, QuadCoversItsFramePixelsWithRowZeroAtTheTop) {
+  // Centre (8, 4), half size 2: pixels x 6..9, y 2..5.
+  draw({quad(8.0f, 4.0f, 2.0f, OPAQUE_RED)});
+  const Bgra red{0, 0, 255, 255};
+  EXPECT_EQ(at(6, 2), red);
+  EXPECT_EQ(at(9, 5), red);
+  EXPECT_EQ(at(5, 3), Bgra{});
+  EXPECT_EQ(at(10, 3), Bgra{});
+  EXPECT_EQ(at(7, 1), Bgra{});
+  EXPECT_EQ(at(7, 6), Bgra{});
+  // A frame flipped upside down would show the quad here.
+  EXPECT_EQ(at(7, HEIGHT - 4), Bgra{});
+}
+
+TEST_F(D3d11Target, LaterInstancesBlendPremultipliedOverEarlierOnes) {
+  struct Case {
+    const char* name;
+    Rgba below;
+    Rgba above;
+    Bgra expected;
+  };
+  // Premultiplied "over": result = above + below × (1 − above alpha), alpha alike.
+  const std::array<Case, 4> cases = {{
+      {"half red over opaque blue", {0.0f, 0.0f, 1.0f, 1.0f}, {0.5f, 0.0f, 0.0f, 0.5f}, {128, 0, 128, 255}},
+      {"half red over nothing", {0.0f, 0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f, 0.5f}, {0, 0, 128, 128}},
+      {"additive glow (alpha 0) over half green",
+       {0.0f, 0.5f, 0.0f, 0.5f}, {0.25f, 0.0f, 0.0f, 0.0f}, {0, 128, 64, 128}},
+      {"opaque white hides what is below", {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {255, 255, 255, 255}},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    draw({quad(16.0f, 8.0f, 4.0f, c.below), quad(16.0f, 8.0f, 4.0f, c.above)});
+    EXPECT_PRED3(close_to, at(16, 8), c.expected, 1) << at(16, 8);
+  }
+}
+
+TEST_F(D3d11Target, ViewportLimitsTheDrawnArea) {
+  write_uniforms(0.0f, {0.0f, 0.5f, 0.0f, 0.5f});
+  draw({}, true, Viewport{20.0f, 10.0f});
+  const Bgra half_green{0, 128, 0, 128};
+  EXPECT_PRED3(close_to, at(0, 0), half_green, 1);
+  EXPECT_PRED3(close_to, at(19, 9), half_green, 1);
+  EXPECT_EQ(at(20, 9), Bgra{});
+  EXPECT_EQ(at(19, 10), Bgra{});
+  EXPECT_EQ(at(WIDTH - 1, HEIGHT - 1), Bgra{});
+}
+
+TEST_F(D3d11Target, GridTextureUploadPutsRowZeroAtTheTopAndLaterUploadsReplaceIt) {
+  // The clamped sampler gives the corner texels unmixed at the frame's corners.
+  const auto corners = [&] {
+    return std::array<int, 4>{at(0, 0).a, at(WIDTH - 1, 0).a, at(0, HEIGHT - 1).a,
+                              at(WIDTH - 1, HEIGHT - 1).a};
+  };
+  write_uniforms(1.0f, {});
+  const std::array<std::uint8_t, 8> first = {10, 20, 30, 40, 50, 60, 70, 80};
+  queue().write_texture(*grid_, std::as_bytes(std::span(first)), 4, 2, 4, 2);
+  draw({}, true);
+  EXPECT_EQ(corners(), (std::array<int, 4>{10, 40, 50, 80}));
+
+  const std::array<std::uint8_t, 8> second = {200, 0, 0, 0, 0, 0, 0, 100};
+  queue().write_texture(*grid_, std::as_bytes(std::span(second)), 4, 2, 4, 2);
+  draw({}, true);
+  EXPECT_EQ(corners(), (std::array<int, 4>{200, 0, 0, 100}));
+}
+
+TEST_F(D3d11Target, InstanceShapeMultipliesByTheGridUnderIt) {
+  const std::array<std::uint8_t, 8> grid = {255, 255, 255, 255, 0, 0, 0, 0};
+  queue().write_texture(*grid_, std::as_bytes(std::span(grid)), 4, 2, 4, 2);
+  draw({quad(4.0f, 4.0f, 2.0f, OPAQUE_RED, 1), quad(4.0f, 12.0f, 2.0f, OPAQUE_RED, 1)});
+  // Rows 2 and 13 sample beyond the texel centres, where the clamp leaves one row.
+  EXPECT_EQ(at(4, 2), (Bgra{0, 0, 255, 255}));
+  EXPECT_EQ(at(4, 13), Bgra{});
+}
+
+TEST_F(D3d11Target, BufferWritesAtAnOffsetKeepTheRestOfTheBuffer) {
+  // Vertex data: two writes fill two records.
+  const Instance a = quad(4.0f, 4.0f, 2.0f, OPAQUE_RED);
+  const Instance b = quad(20.0f, 4.0f, 2.0f, {0.0f, 0.0f, 1.0f, 1.0f});
+  queue().write_buffer(*instances_, 0, std::as_bytes(std::span(&a, 1)));
+  queue().write_buffer(*instances_, sizeof(Instance), std::as_bytes(std::span(&b, 1)));
+  const gpu::SurfaceTexture current = surface_->acquire();
+  auto encoder = device().create_command_encoder("test");
+  auto pass = encoder->begin_render_pass({"test", made(device().create_view(current.texture)), {}});
+  pass->set_bind_group(0, bind_group_);
+  pass->set_pipeline(quads_);
+  pass->set_vertex_buffer(0, instances_, 0, instances_->size());
+  pass->draw(4, 2, 0, 0);
+  pass->end();
+  queue().submit(encoder->finish());
+  ASSERT_EQ(surface_->present(), gpu::PresentStatus::success);
+  EXPECT_EQ(at(4, 4), (Bgra{0, 0, 255, 255}));
+  EXPECT_EQ(at(20, 4), (Bgra{255, 0, 0, 255}));
+
+  // Uniforms: the colour written alone at offset 16 survives a later write of
+  // the first 16 bytes (constant buffers are uploaded whole).
+  const std::array<float, 4> colour = {0.0f, 0.0f, 0.5f, 0.5f};
+  queue().write_buffer(*uniforms_, 16, std::as_bytes(std::span(colour)));
+  const std::array<float, 4> frame = {static_cast<float>(WIDTH), static_cast<float>(HEIGHT), 0.0f, 0.0f};
+  queue().write_buffer(*uniforms_, 0, std::as_bytes(std::span(frame)));
+  draw({}, true);
+  EXPECT_PRED3(close_to, at(10, 10), (Bgra{128, 0, 0, 128}), 1) << at(10, 10);
+}
+
+TEST_F(D3d11Target, WritesBeyondABufferOrTextureAreRefusedAndChangeNothing) {
+  const Instance a = quad(4.0f, 4.0f, 2.0f, OPAQUE_RED);
+  queue().write_buffer(*instances_, 0, std::as_bytes(std::span(&a, 1)));
+  const std::array<Instance, 2> too_late = {quad(4.0f, 4.0f, 2.0f, {}), quad(4.0f, 4.0f, 2.0f, {})};
+  queue().write_buffer(*instances_, instances_->size() - sizeof(Instance),
+                       std::as_bytes(std::span(too_late)));
+  queue().write_buffer(*uniforms_, UNIFORM_SIZE + 16, std::as_bytes(std::span(too_late)));
+  const std::array<std::uint8_t, 4> short_grid = {1, 2, 3, 4};
+  queue().write_texture(*grid_, std::as_bytes(std::span(short_grid)), 4, 2, 4, 2);
+  queue().write_texture(*grid_, std::as_bytes(std::span(short_grid)), 8, 1, 8, 1);
+
+  const gpu::SurfaceTexture current = surface_->acquire();
+  auto encoder = device().create_command_encoder("test");
+  auto pass = encoder->begin_render_pass({"test", made(device().create_view(current.texture)), {}});
+  pass->set_bind_group(0, bind_group_);
+  pass->set_pipeline(quads_);
+  pass->set_vertex_buffer(0, instances_, 0, instances_->size());
+  pass->draw(4, 1, 0, 0);
+  pass->end();
+  queue().submit(encoder->finish());
+  ASSERT_EQ(surface_->present(), gpu::PresentStatus::success);
+  EXPECT_EQ(at(4, 4), (Bgra{0, 0, 255, 255}));
+}
+
+}  // namespace
+}  // namespace nivora::render::d3d11::test

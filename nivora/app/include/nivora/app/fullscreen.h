@@ -1,0 +1,15 @@
+// The full-screen test every platform shares: a window that covers a monitor
+// within two pixels on each of x, y, w and h hides it.
+#pragma once
+
+#include <span>
+
+#include "nivora/app/platform.h"
+
+namespace nivora::app {
+
+inline constexpr double FULLSCREEN_TOLERANCE = 2.0;
+
+bool covers_monitor(const RectF64& monitor, std::span<const DesktopWindow> windows);
+
+}  // namespace nivora::app

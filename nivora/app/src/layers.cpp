@@ -1,0 +1,97 @@
+// Layers: one per monitor, built together and rebuilt when the monitors change.
+#include <utility>
+
+#include "nivora/app/app_state.h"
+#include "nivora/log.h"
+
+namespace nivora::app {
+
+void AppState::recreate_layers() {
+  layers_.clear();
+  monitors_ = platform_.monitors();
+  log::info(APP_LOG_TARGET, "{} monitor(es)", monitors_.size());
+  for (const MonitorInfo& monitor : monitors_) {
+    std::string error;
+    std::optional<Layer> layer = build_layer(monitor, error);
+    if (!layer) {
+      log::error(APP_LOG_TARGET, "camada não criada: {}", error);
+      continue;
+    }
+    layers_.push_back(std::move(*layer));
+  }
+  // The new layers have not drawn anything yet; an idle policy must clear them.
+  idle_cleared_ = false;
+}
+
+std::optional<Layer> AppState::build_layer(const MonitorInfo& monitor, std::string& error) {
+  Layer layer;
+  layer.window = platform_.create_window(platform_.layer_window_attributes(monitor), error);
+  if (!layer.window) return std::nullopt;
+  if (auto failed = platform_.prepare_layer_window(*layer.window, monitor)) {
+    error = std::move(*failed);
+    return std::nullopt;
+  }
+
+  // The surface covers the whole monitor, taskbar included.
+  const std::uint32_t width = whole_pixels(monitor.rect.w * monitor.pixel_factor);
+  const std::uint32_t height = whole_pixels(monitor.rect.h * monitor.pixel_factor);
+  if (!gpu_instance_) {
+    error = "sem instância gráfica";
+    return std::nullopt;
+  }
+  auto surface = gpu_instance_->create_surface(layer.window->surface_source());
+  if (!surface.ok()) {
+    error = surface.error();
+    return std::nullopt;
+  }
+  if (!gpu_context_) {
+    auto context = render::create_gpu_context(gpu_instance_, *surface.value());
+    if (!context.ok()) {
+      error = context.error();
+      return std::nullopt;
+    }
+    gpu_context_ = std::move(context.value());
+  }
+  auto renderer = render::create_layer_renderer(*gpu_context_->adapter, *gpu_context_->device,
+                                                surface.value(), width, height);
+  if (!renderer.ok()) {
+    error = renderer.error();
+    return std::nullopt;
+  }
+  layer.renderer = std::move(renderer.value());
+
+  const Floor floor = floor_of(monitor);
+  layer.monitor = monitor;
+  layer.floor_on_taskbar = floor.on_taskbar;
+  layer.floor_height = floor.height;
+  layer.scene = initial_scene(monitor, floor,
+                              scene_corner_radius(prefs_, platform_.default_corner_radius(), monitor.scale));
+  layer.effect = make_effect(active_kind_, seeds_, effect_intensity(), effect_snow_settings(), layer.scene);
+  log::info(APP_LOG_TARGET, "camada {} {}×{} px, escala {}", monitor.name, layer.scene.width,
+            layer.scene.height, monitor.pixel_factor);
+  return layer;
+}
+
+void AppState::check_monitors(Instant now) {
+  const std::vector<MonitorInfo> monitors = platform_.monitors();
+  // Compared with the monitors the layers were built from, not with the layers:
+  // a monitor whose layer failed must not make every check rebuild the others.
+  if (!same_monitors(monitors, monitors_)) {
+    log::info(APP_LOG_TARGET, "os monitores mudaram; a recriar camadas");
+    recreate_layers();
+    return;
+  }
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    if (!taskbar_differs(monitors_[i], monitors[i])) continue;
+    monitors_[i].taskbar_present = monitors[i].taskbar_present;
+    monitors_[i].taskbar = monitors[i].taskbar;
+    for (Layer& layer : layers_) {
+      if (layer.monitor.name != monitors[i].name) continue;
+      layer.monitor.taskbar_present = monitors[i].taskbar_present;
+      layer.monitor.taskbar = monitors[i].taskbar;
+    }
+    last_scan_ = now - SCAN_INTERVAL;
+  }
+}
+
+}  // namespace nivora::app

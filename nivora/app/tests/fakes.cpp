@@ -1,0 +1,42 @@
+#include "fakes.h"
+
+#include <cmath>
+
+#include "nivora/app/fullscreen.h"
+#include "nivora/app/layer_window.h"
+
+namespace nivora::app::testing {
+
+WindowAttributes FakePlatform::layer_window_attributes(const MonitorInfo& monitor) {
+  return layer_window_attributes_for(monitor);
+}
+
+std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes& a, std::string& error) {
+  if (refuse_window_for.count(std::to_string(a.x) + "," + std::to_string(a.y))) {
+    error = "janela recusada";
+    return nullptr;
+  }
+  return std::make_unique<FakeWindow>(next_window_++, &alive_windows);
+}
+
+std::optional<std::string> FakePlatform::prepare_layer_window(LayerWindow&, const MonitorInfo&) { return std::nullopt; }
+
+bool FakePlatform::has_fullscreen_window(const RectF64& monitor, std::span<const DesktopWindow> list) const {
+  return covers_monitor(monitor, list);
+}
+
+MonitorInfo monitor_at(std::string name, double x, double y, double w, double h, double scale) {
+  MonitorInfo m;
+  m.name = std::move(name);
+  m.rect = {x, y, w, h};
+  m.scale = scale;
+  return m;
+}
+
+MonitorInfo with_taskbar(MonitorInfo m, RectF64 taskbar) {
+  m.taskbar_present = true;
+  m.taskbar = taskbar;
+  return m;
+}
+
+}  // namespace nivora::app::testing

@@ -1,0 +1,260 @@
+// The start of the process: logging, updates, the single-instance rule, the loop.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app_fixture.h"
+#include "nivora/app/start_sequence.h"
+#include "nivora/update/staging.h"
+
+namespace nivora::app::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(StartSequence, UpdatedFlagMustBeAnExactArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool updated;
+  };
+  const Case cases[] = {
+      {{"Nivora App.exe"}, false},
+      {{"Nivora App.exe", "--updated"}, true},
+      {{"Nivora App.exe", "x", "--updated", "y"}, true},
+      {{"Nivora App.exe", "--updated=1"}, false},
+      {{"Nivora App.exe", "--UPDATED"}, false},
+      {{"Nivora App.exe", " --updated"}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(has_updated_flag(c.args), c.updated) << c.args.back();
+}
+
+TEST(StartSequence, LogGoesToTheTerminalOrElseToTheDataFolder) {
+  const std::filesystem::path data = "/data/Nivora App";
+  EXPECT_FALSE(plan_log_destination(true, data).file) << "a terminal wins";
+  EXPECT_FALSE(plan_log_destination(false, std::nullopt).file) << "no data folder: standard error";
+  EXPECT_EQ(plan_log_destination(false, data).file, data / "nivora.log");
+}
+
+TEST(StartSequence, LogFileIsCreatedWithItsFolderAndStartsEmpty) {
+  TemporaryFolder folder;
+  const LogPlan plan{folder.path() / "a" / "b" / "nivora.log"};
+  {
+    log::Destination d = open_log_destination(plan, log::ColourChoice::never);
+    ASSERT_NE(d.stream(), stderr);
+    std::fputs("first run\n", d.stream());
+  }
+  { log::Destination d = open_log_destination(plan, log::ColourChoice::never); }
+  EXPECT_EQ(read_text(*plan.file), "") << "each run truncates the log";
+
+  // A file where the folder should be: standard error instead.
+  write_text(folder.path() / "blocked", "x");
+  const log::Destination fallback =
+      open_log_destination(LogPlan{folder.path() / "blocked" / "nivora.log"}, log::ColourChoice::never);
+  EXPECT_EQ(fallback.stream(), stderr);
+}
+
+// A loop that runs the handler through initialisation and one tick, then ends.
+class ScriptedLoop final : public EventLoop {
+public:
+  ScriptedLoop(std::vector<std::string>* calls, std::optional<std::string> failure)
+      : calls_(calls), failure_(std::move(failure)) {}
+  std::shared_ptr<EventProxy> proxy() override { return proxy_; }
+  std::optional<std::string> run(EventHandler&) override {
+    calls_->push_back("run");
+    return failure_;
+  }
+
+private:
+  std::vector<std::string>* calls_;
+  std::optional<std::string> failure_;
+  std::shared_ptr<FakeProxy> proxy_ = std::make_shared<FakeProxy>();
+};
+
+class RecordingHandler final : public EventHandler {
+public:
+  explicit RecordingHandler(std::vector<std::string>* calls) : calls_(calls) {}
+  ~RecordingHandler() override { calls_->push_back("application destroyed"); }
+  void resumed(LoopControl&) override {}
+  void window_event(const WindowEvent&, LoopControl&) override {}
+  void user_event(UserEvent, LoopControl&) override {}
+  void about_to_wait(LoopControl&) override {}
+
+private:
+  std::vector<std::string>* calls_;
+};
+
+class FakeHost final : public ProcessHost {
+public:
+  bool stderr_is_terminal() override { return terminal; }
+  std::optional<std::filesystem::path> data_folder() override { return data; }
+  void install_logger(log::Filter, log::Destination destination) override {
+    calls.push_back("logger");
+    logged_to_file = destination.stream() != stderr;
+  }
+  update::StartOutcome run_start_updates() override {
+    calls.push_back("updates");
+    return updates ? updates() : update::StartOutcome::start_normally;
+  }
+  bool try_single_instance() override {
+    calls.push_back("instance");
+    return ++attempts >= succeed_on_attempt;
+  }
+  Clock& clock() override { return fake_clock; }
+  std::unique_ptr<EventLoop> create_event_loop(std::string& error) override {
+    calls.push_back("loop");
+    if (loop_error) {
+      error = *loop_error;
+      return nullptr;
+    }
+    return std::make_unique<ScriptedLoop>(&calls, loop_failure);
+  }
+  std::unique_ptr<EventHandler> create_application(std::shared_ptr<EventProxy> proxy) override {
+    calls.push_back(proxy ? "application" : "application without proxy");
+    return std::make_unique<RecordingHandler>(&calls);
+  }
+
+  bool terminal = true;
+  std::optional<std::filesystem::path> data;
+  std::function<update::StartOutcome()> updates;
+  int succeed_on_attempt = 1;
+  int attempts = 0;
+  std::optional<std::string> loop_error;
+  std::optional<std::string> loop_failure;
+  FakeClock fake_clock;
+  bool logged_to_file = false;
+  std::vector<std::string> calls;
+};
+
+class RunProgram : public ::testing::Test {
+protected:
+  int run(std::vector<std::string> args = {"Nivora App.exe"}) { return run_program(host, args); }
+  log::Capture capture{log::Filter::parse("trace")};
+  FakeHost host;
+};
+
+TEST_F(RunProgram, StartsInOrderAndEndsWithTheApplicationDestroyed) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"logger", "updates", "instance", "loop", "application", "run",
+                                                  "application destroyed"}));
+  EXPECT_TRUE(capture.contains("INFO nivora_app: Nivora App 0.1.0"));
+}
+
+TEST_F(RunProgram, SecondInstanceLeavesAfterOneAttemptWithoutAWindow) {
+  host.succeed_on_attempt = 1000;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(host.attempts, 1);
+  EXPECT_TRUE(host.fake_clock.sleeps.empty());
+  EXPECT_TRUE(capture.contains(
+      "INFO nivora_app: o Nivora App já está a correr; use Ctrl+Alt+Win+K para abrir o menu"));
+  EXPECT_FALSE(capture.contains("Nivora App 0.1.0"));
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "loop"), 0);
+}
+
+TEST_F(RunProgram, AfterAnUpdateItWaitsForThePreviousInstance) {
+  struct Case {
+    int free_after;
+    int attempts;
+    bool started;
+  };
+  // Attempt 16 succeeds after 15 failed ones, about 3 s; 50 attempts are the limit.
+  for (const Case& c : {Case{16, 16, true}, Case{50, 50, true}, Case{51, 50, false}}) {
+    host = FakeHost{};
+    host.succeed_on_attempt = c.free_after;
+    EXPECT_EQ(run({"Nivora App.exe", "--updated"}), 0);
+    EXPECT_EQ(host.attempts, c.attempts);
+    EXPECT_EQ(host.fake_clock.sleeps.size(), static_cast<std::size_t>(c.started ? c.attempts - 1 : c.attempts));
+    for (Duration d : host.fake_clock.sleeps) EXPECT_EQ(d, milliseconds(200));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), c.started ? 1 : 0) << c.free_after;
+  }
+}
+
+TEST_F(RunProgram, EventLoopFailureEndsWithStatusOne) {
+  host.loop_error = "sem ecrã";
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(capture.contains("ERROR nivora_app: não foi possível iniciar o ciclo de eventos: sem ecrã"));
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "application"), 0);
+}
+
+TEST_F(RunProgram, LoopEndingInErrorIsLoggedAndTheEndIsNormal) {
+  host.loop_failure = "fila perdida";
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(capture.contains("ERROR nivora_app: ciclo de eventos terminou com erro: fila perdida"));
+  EXPECT_EQ(host.calls.back(), "application destroyed");
+}
+
+TEST_F(RunProgram, LogsToTheDataFolderWhenNotOnATerminal) {
+  TemporaryFolder folder;
+  host.terminal = false;
+  host.data = folder.path() / "Nivora App";
+  run();
+  EXPECT_TRUE(host.logged_to_file);
+  EXPECT_TRUE(std::filesystem::exists(*host.data / "nivora.log"));
+}
+
+struct StartedProcess {
+  std::filesystem::path program;
+  std::string argument;
+};
+
+// The real update housekeeping, on a staging folder and an executable of the test's own.
+class StartWithUpdates : public RunProgram {
+protected:
+  StartWithUpdates() {
+    write_text(executable, "old program");
+    write_text(staged, "new program");
+    context.staging = staging;
+    context.executable = executable;
+    context.start_process = [this](const std::filesystem::path& program, const std::string& argument) {
+      started.push_back({program, argument});
+      return std::optional<std::string>();
+    };
+    host.updates = [this] { return update::run_start_updates(context); };
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path staging = folder.path() / "data" / "updates";
+  std::filesystem::path executable = folder.path() / "install" / "Nivora App.exe";
+  std::filesystem::path staged = staging / "9.9.9" / "Nivora App.exe";
+  update::UpdateContext context;
+  std::vector<StartedProcess> started;
+};
+
+TEST_F(StartWithUpdates, AStagedVersionIsHandedOverBeforeTheSingleInstanceCheck) {
+  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, false}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"logger", "updates"})) << "no mutex, no window";
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].program, executable);
+  EXPECT_EQ(started[0].argument, "--updated");
+  EXPECT_EQ(read_text(executable), "new program");
+}
+
+TEST_F(StartWithUpdates, AVersionThatFailedToStartIsDiscardedAndTheProgramStarts) {
+  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, true}));
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(capture.contains(
+      "WARN nivora_app::update: atualizações: a versão 9.9.9 já foi tentada e não arrancou; a descartar"));
+  EXPECT_FALSE(std::filesystem::exists(staging));
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(read_text(executable), "old program");
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), 1);
+}
+
+TEST_F(StartWithUpdates, LeftoversOfEarlierUpdatesAreRemoved) {
+  const auto previous = update::previous_executable_path(executable);
+  write_text(previous, "older program");
+  write_text(staging / "0.0.9" / "download.part", "partial");
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(std::filesystem::exists(previous));
+  EXPECT_FALSE(std::filesystem::exists(staging / "0.0.9"));
+  EXPECT_FALSE(std::filesystem::exists(staging / "9.9.9")) << "no record names it";
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), 1);
+}
+
+}  // namespace
+}  // namespace nivora::app::testing

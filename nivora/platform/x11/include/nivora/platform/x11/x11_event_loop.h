@@ -1,0 +1,48 @@
+// The event loop on X11: waits on the server connection and a wake-up pipe until the
+// next deadline, turns layer and key events into the application's events, and carries
+// user events posted from other threads.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "nivora/app/event_loop.h"
+#include "nivora/platform/x11/connection.h"
+
+namespace nivora::platform::x11 {
+
+class X11EventLoop {
+public:
+  // An error text when the wake-up pipe cannot be made.
+  static std::unique_ptr<X11EventLoop> create(Connection& connection, std::string& error);
+  ~X11EventLoop();
+
+  // Thread-safe; outlives the loop (posting after the loop ended drops the event).
+  std::shared_ptr<app::EventProxy> proxy() const { return proxy_; }
+
+  // Grabs Ctrl+Alt+Super+K on the root window under every lock-key combination; each
+  // press calls `on_press` on the main thread. An error text when another client owns it.
+  std::optional<std::string> grab_menu_key(std::function<void()> on_press);
+  void ungrab_menu_key();
+
+  // Runs until the handler asks to exit.
+  void run(app::EventHandler& handler);
+
+private:
+  struct Shared;
+  class Proxy;
+  X11EventLoop(Connection& connection, std::shared_ptr<Shared> shared);
+  void dispatch_x_events(app::EventHandler& handler, app::LoopControl& control);
+
+  Connection& x_;
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<app::EventProxy> proxy_;
+  std::function<void()> on_menu_key_;
+  int menu_keycode_ = 0;
+};
+
+}  // namespace nivora::platform::x11

@@ -1,0 +1,145 @@
+#include "linux_host.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "nivora/app/app_state.h"
+#include "nivora/common/folders.h"
+#include "nivora/log.h"
+#include "nivora/platform/x11/readback_instance.h"
+#include "nivora/platform/x11/x11_platform.h"
+#include "nivora/tray/tray_shell.h"
+
+extern char** environ;
+
+namespace nivora::platform::x11 {
+namespace {
+
+constexpr const char* LOCK_FILE_NAME = "nivora-app.lock";
+
+// The lock lives in the per-login runtime folder, like the Windows per-logon mutex.
+std::filesystem::path lock_path() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime == '/') return std::filesystem::path(runtime) / LOCK_FILE_NAME;
+  const auto data = local_data_folder();
+  return (data ? *data : std::filesystem::temp_directory_path()) / LOCK_FILE_NAME;
+}
+
+std::optional<std::string> open_with_xdg(const std::string& address) {
+  pid_t pid = 0;
+  const char* argv[] = {"xdg-open", address.c_str(), nullptr};
+  const int status = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  if (status != 0) return std::string(std::strerror(status));
+  // xdg-open hands over to the browser and ends; reap it without waiting here.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return std::nullopt;
+}
+
+std::filesystem::path own_executable() {
+  std::error_code ec;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path("nivora-app") : path;
+}
+
+}  // namespace
+
+class LinuxProcessHost::Loop final : public app::EventLoop {
+public:
+  explicit Loop(std::unique_ptr<X11EventLoop> loop) : loop_(std::move(loop)) {}
+  std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
+  std::optional<std::string> run(app::EventHandler& handler) override {
+    loop_->run(handler);
+    return std::nullopt;
+  }
+  X11EventLoop& x11() { return *loop_; }
+
+private:
+  std::unique_ptr<X11EventLoop> loop_;
+};
+
+LinuxProcessHost::~LinuxProcessHost() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+bool LinuxProcessHost::stderr_is_terminal() { return log::stderr_is_terminal(); }
+
+std::optional<std::filesystem::path> LinuxProcessHost::data_folder() { return local_data_folder(); }
+
+update::StartOutcome LinuxProcessHost::run_start_updates() { return update::StartOutcome::start_normally; }
+
+bool LinuxProcessHost::try_single_instance() {
+  const std::filesystem::path path = lock_path();
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Held until the process ends; the kernel releases it even after a crash.
+  lock_fd_ = fd;
+  return true;
+}
+
+std::unique_ptr<app::EventLoop> LinuxProcessHost::create_event_loop(std::string& error) {
+  connection_ = Connection::open(error);
+  if (!connection_) return nullptr;
+  std::unique_ptr<X11EventLoop> loop = X11EventLoop::create(*connection_, error);
+  if (!loop) return nullptr;
+  auto wrapped = std::make_unique<Loop>(std::move(loop));
+  loop_ = wrapped.get();
+  return wrapped;
+}
+
+std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
+  X11PlatformOptions options;
+  options.autostart_file = default_autostart_file();
+  options.executable = own_executable();
+  platform_ = std::make_unique<X11Platform>(*connection_, options);
+
+  auto gpu = create_readback_instance();
+  if (gpu.ok()) {
+    gpu_ = gpu.value();
+  } else {
+    log::error(app::APP_LOG_TARGET, "GPU: {}", gpu.error());
+  }
+
+  tray::TrayFacilities facilities;
+  facilities.create_tray = &tray::create_native_tray;
+  facilities.register_hotkey = [loop = loop_](std::function<void()> press) {
+    tray::HotkeyResult result;
+    if (loop == nullptr) {
+      result.failure = tray::HotkeyResult::Failure::facility;
+      result.error = "sem ciclo de eventos";
+    } else if (auto error = loop->x11().grab_menu_key(std::move(press))) {
+      result.failure = tray::HotkeyResult::Failure::registration;
+      result.error = *error;
+    } else {
+      result.hotkey = std::make_unique<tray::GlobalHotkey>();
+    }
+    return result;
+  };
+  facilities.install_folder_writable = [] { return false; };
+  facilities.open_web_page = &open_with_xdg;
+  facilities.show_error = [](const std::string& title, const std::string& text) {
+    log::error(app::APP_LOG_TARGET, "{}: {}", title, text);
+  };
+
+  app::AppSources sources = app::AppSources::system();
+  // Updates are Windows packages: no checks, no staged version, no menu entry.
+  sources.updates = nullptr;
+  sources.staging_folder.reset();
+  sources.shell = tray::make_tray_shell(std::move(facilities));
+  return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
+}
+
+}  // namespace nivora::platform::x11

@@ -1,0 +1,36 @@
+// The Linux program's side of the start sequence: XDG folders, a lock file for the
+// single instance, the X11 event loop, platform, GPU presentation and tray.
+#pragma once
+
+#include <memory>
+
+#include "nivora/app/start_sequence.h"
+#include "nivora/app/platform.h"
+#include "nivora/platform/x11/connection.h"
+#include "nivora/platform/x11/x11_event_loop.h"
+
+namespace nivora::platform::x11 {
+
+class LinuxProcessHost final : public app::ProcessHost {
+public:
+  ~LinuxProcessHost() override;
+  bool stderr_is_terminal() override;
+  std::optional<std::filesystem::path> data_folder() override;
+  // Updates come as Windows packages only: nothing to clean or install here.
+  update::StartOutcome run_start_updates() override;
+  bool try_single_instance() override;
+  app::Clock& clock() override { return clock_; }
+  std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
+  std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
+
+private:
+  class Loop;
+  app::SystemClock clock_;
+  int lock_fd_ = -1;
+  std::unique_ptr<Connection> connection_;
+  Loop* loop_ = nullptr;
+  std::unique_ptr<app::Platform> platform_;
+  std::shared_ptr<render::gpu::Instance> gpu_;
+};
+
+}  // namespace nivora::platform::x11

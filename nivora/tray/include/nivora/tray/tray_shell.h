@@ -1,0 +1,35 @@
+// The tray icon, its menu and the hotkey joined to the application state.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "nivora/app/shell.h"
+#include "nivora/tray/native_tray.h"
+
+namespace nivora::tray {
+
+// What the operating system provides; tests pass fakes.
+struct TrayFacilities {
+  std::function<TrayResult(const TrayMenu&, const IconImage&, const std::string&, CommandSink)> create_tray;
+  std::function<HotkeyResult(std::function<void()>)> register_hotkey;
+  // Whether an update can be installed in place (else the menu offers the download).
+  std::function<bool()> install_folder_writable;
+  // Starts the default browser on a web address; an error text when it cannot.
+  std::function<std::optional<std::string>(const std::string&)> open_web_page;
+  // An error message box with no owner window, on top.
+  std::function<void(const std::string& title, const std::string& text)> show_error;
+};
+
+// Only web addresses go to the system's opener: an address from the environment must
+// not make it run a file or another program.
+bool is_web_address(std::string_view address);
+
+#ifdef _WIN32
+// The notification area, RegisterHotKey, the browser through rundll32 and MessageBoxW.
+TrayFacilities native_facilities();
+#endif
+
+std::unique_ptr<app::Shell> make_tray_shell(TrayFacilities facilities);
+
+}  // namespace nivora::tray
