@@ -73,7 +73,9 @@ void compute_edges(Scene& scene) {
   if (scene.dock_present && dock.y > 0.0f && dock.w >= min_len && dock.y < height)
     scene.ledges.push_back({DOCK_ID, dock.x, dock.x + dock.w, dock.y});
 
-  if (scene.dock_present && dock.y + dock.h >= height - 1.0f) {
+  // A dock standing on the bottom edge interrupts the floor; one that lies wholly below
+  // the drawing area (the layer stops at its top) leaves the whole floor in place.
+  if (scene.dock_present && dock.y < height && dock.y + dock.h >= height - 1.0f) {
     spans.assign({Span{0.0f, dock.x}, Span{dock.x + dock.w, width}});
   } else {
     spans.assign(1, Span{0.0f, width});

@@ -212,7 +212,6 @@ FrameOutput gpu_frame(const std::string& name) {
   const auto w = static_cast<float>(GPU_WIDTH);
   const auto h = static_cast<float>(GPU_HEIGHT);
   if (name == "clear") return FrameOutput{};
-  FrameOutput frame = frame_with(name == "particles" ? 2000 : 0, w, h);
   if (name == "frost") return effect_frame(EffectKind::frost, w, h, DESKTOP_SECONDS);
   if (name == "mist") return effect_frame(EffectKind::mist, w, h, DESKTOP_SECONDS);
   if (name == "frost_particles") {
@@ -220,6 +219,7 @@ FrameOutput gpu_frame(const std::string& name) {
     particles_only.pass = PASS_NONE;
     return particles_only;
   }
+  FrameOutput frame = frame_with(name == "particles" ? 2000 : 0, w, h);
   if (name == "aurora") {
     frame.pass = PASS_AURORA;
     frame.params[2] = 400.0f;

@@ -39,4 +39,12 @@ Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::De
   return r;
 }
 
+Result<LayerRenderer> create_layer_renderer(const GpuContext& context,
+                                            std::shared_ptr<gpu::Surface> surface,
+                                            std::uint32_t width, std::uint32_t height) {
+  auto created = create_layer_renderer(*context.adapter, *context.device, std::move(surface), width, height);
+  if (created.ok()) created.value().device_generation = context.device_generation;
+  return created;
+}
+
 }  // namespace nivora::render

@@ -163,5 +163,20 @@ TEST_F(DeviceLoss, AcquireOnALostDeviceSkipsTheFrameWithoutConfiguringTheOldDevi
   EXPECT_EQ(journal->count("configure"), 0u);
 }
 
+TEST_F(DeviceLoss, LayerAddedAfterARecoveryIsNotBuiltTwice) {
+  device->lost_reason = "reset";
+  render(frame_with_instances(1));
+  ASSERT_FALSE(context.device_lost);
+
+  auto later_surface = std::make_shared<recording::Surface>(journal);
+  auto later = create_layer_renderer(context, later_surface, 64, 64);
+  ASSERT_TRUE(later.ok()) << later.error();
+  journal->calls.clear();
+  render_layer(context, later.value(), 1.0f, 0.0f, frame_with_instances(2), std::nullopt);
+  EXPECT_EQ(journal->count("configure"), 0u);
+  EXPECT_EQ(journal->count("create_buffer globals"), 0u);
+  EXPECT_TRUE(journal->contains("draw 4 2 0 0"));
+}
+
 }  // namespace
 }  // namespace nivora::render

@@ -26,8 +26,11 @@ struct EglDisplay {
 
 class EglContext final : public Context {
 public:
+  // `context` is current on this thread.
   EglContext(std::shared_ptr<EglDisplay> display, EGLContext context)
-      : display_(std::move(display)), context_(context) {}
+      : display_(std::move(display)), context_(context) {
+    became_current();
+  }
   ~EglContext() override {
     eglMakeCurrent(display_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_->display, context_);

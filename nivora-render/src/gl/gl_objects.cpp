@@ -51,7 +51,21 @@ Buffer::Buffer(std::uint64_t size, GLenum target) : size_(size) {
   gl.BindBuffer(target, 0);
 }
 
-Buffer::~Buffer() { api().DeleteBuffers(1, &name); }
+namespace {
+thread_local const Context* current_context = nullptr;
+}  // namespace
+
+Context::~Context() {
+  if (current_context == this) current_context = nullptr;
+}
+
+void Context::became_current() { current_context = this; }
+
+bool Context::is_current() const { return current_context == this; }
+
+Buffer::~Buffer() {
+  if (context && context->is_current()) api().DeleteBuffers(1, &name);
+}
 
 Texture::Texture(const gpu::TextureDesc& desc)
     : format(desc.format), width_(desc.width), height_(desc.height) {
@@ -69,6 +83,7 @@ Texture::Texture(const gpu::TextureDesc& desc)
 }
 
 Texture::~Texture() {
+  if (!context || !context->is_current()) return;
   const auto& gl = api();
   if (framebuffer_ != 0) gl.DeleteFramebuffers(1, &framebuffer_);
   gl.DeleteTextures(1, &name);
@@ -110,15 +125,19 @@ Sampler::Sampler(const gpu::SamplerDesc& desc) {
   gl.SamplerParameterf(name, GL_TEXTURE_MAX_LOD, desc.lod_max);
 }
 
-Sampler::~Sampler() { api().DeleteSamplers(1, &name); }
+Sampler::~Sampler() {
+  if (context && context->is_current()) api().DeleteSamplers(1, &name);
+}
 
 RenderPipeline::~RenderPipeline() {
+  if (!context || !context->is_current()) return;
   const auto& gl = api();
   gl.DeleteVertexArrays(1, &vertex_array);
   gl.DeleteProgram(program);
 }
 
 ShaderModule::~ShaderModule() {
+  if (!context || !context->is_current()) return;
   const auto& gl = api();
   gl.DeleteShader(vertex);
   gl.DeleteShader(fragment);

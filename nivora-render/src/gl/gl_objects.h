@@ -27,7 +27,14 @@ inline std::string hex_code(unsigned value) {
 // deleted in.
 class Context {
 public:
-  virtual ~Context() = default;
+  virtual ~Context();
+  // Marks this context as the one current on this thread; the context API calls
+  // it after making the context current.
+  void became_current();
+  // True when this is the current context: GL names of other contexts must not
+  // be deleted here, they would hit this context's objects of the same number.
+  // (A context that is gone frees its objects itself.)
+  bool is_current() const;
 };
 
 // Render targets are textures. Their memory row 0 holds the frame's top row, as

@@ -112,12 +112,27 @@ Result<std::shared_ptr<WglContext>> create_context() {
   if (core == nullptr) return Error{win32_error_text("wglCreateContextAttribsARB 3.3 core")};
   owner->context = core;
   if (wglMakeCurrent(owner->dc, core) == FALSE) return Error{win32_error_text("wglMakeCurrent")};
+  owner->became_current();
   return owner;
 }
 
 class Instance final : public gpu::Instance {
 public:
+  // `first` is the context made when the instance was created (to learn early
+  // whether GL 3.3 works at all); later requests, after a lost device, make new ones.
+  explicit Instance(std::shared_ptr<WglContext> first) : first_(std::move(first)) {}
+
   Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions&) override {
+    if (first_) {
+      std::shared_ptr<WglContext> context = std::move(first_);
+      first_.reset();
+      // Another context may have been made current since.
+      if (wglMakeCurrent(context->dc, context->context) == FALSE) {
+        return Error{win32_error_text("wglMakeCurrent")};
+      }
+      context->became_current();
+      return adapter_for_context(std::move(context), wgl_lookup);
+    }
     auto context = create_context();
     if (!context.ok()) return Error{context.error()};
     return adapter_for_context(context.value(), wgl_lookup);
@@ -130,12 +145,17 @@ public:
     if (IsWindow(static_cast<HWND>(source.hwnd)) == FALSE) return Error{"janela inexistente"};
     return std::shared_ptr<gpu::Surface>(create_readback_surface(source.hwnd));
   }
+
+private:
+  std::shared_ptr<WglContext> first_;
 };
 
 }  // namespace
 
 Result<std::shared_ptr<gpu::Instance>> create_wgl_instance() {
-  return std::shared_ptr<gpu::Instance>(std::make_shared<Instance>());
+  auto context = create_context();
+  if (!context.ok()) return Error{context.error()};
+  return std::shared_ptr<gpu::Instance>(std::make_shared<Instance>(context.value()));
 }
 
 Result<std::shared_ptr<gpu::Instance>> create_headless_instance() { return create_wgl_instance(); }

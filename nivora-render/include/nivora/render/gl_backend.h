@@ -15,7 +15,9 @@ namespace nivora::render::gl {
 // OpenGL on a WGL context of a hidden window. create_surface with a Win32
 // window handle (a WS_EX_LAYERED window) gives a surface that draws each frame
 // into a texture, reads it back and presents it with UpdateLayeredWindow.
-// request_adapter creates the context and makes it current on the calling thread.
+// Creating the instance already creates the 3.3 core context and makes it
+// current on the calling thread (an error text when the driver has no GL 3.3);
+// the first request_adapter hands that context out.
 Result<std::shared_ptr<gpu::Instance>> create_wgl_instance();
 #endif
 

@@ -86,6 +86,12 @@ Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::De
                                             std::shared_ptr<gpu::Surface> surface,
                                             std::uint32_t width, std::uint32_t height);
 
+// The same on the context's adapter and device, for a layer added at any time
+// (also after the device was recreated).
+Result<LayerRenderer> create_layer_renderer(const GpuContext& context,
+                                            std::shared_ptr<gpu::Surface> surface,
+                                            std::uint32_t width, std::uint32_t height);
+
 // A pipeline with the renderer's state for `program` (entry points, vertex layout,
 // topology, target format) compiled from `sources` instead of the built-in texts:
 // how tests and tools draw a layer with other shader texts.
