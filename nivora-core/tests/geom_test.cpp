@@ -56,6 +56,8 @@ TEST(ComputeEdges, Cases) {
        {{2, 300, 312, 300}, {FLOOR_ID, 0, 1000, 800}}, {{2, 300, 312, 350}}},
       {"bottom dock splits the floor and keeps its own ledge", 1.0f, {}, true, {200, 760, 600, 40},
        {{DOCK_ID, 200, 800, 760}, {FLOOR_ID, 0, 200, 800}, {FLOOR_ID, 800, 1000, 800}}, {}},
+      {"a taskbar just below the drawing area leaves the whole floor", 1.0f, {}, true, {0, 800, 1000, 40},
+       {{FLOOR_ID, 0, 1000, 800}}, {}},
       {"short side dock: whole floor and a dock ledge", 1.0f, {}, true, {0, 100, 60, 600},
        {{DOCK_ID, 0, 60, 100}, {FLOOR_ID, 0, 1000, 800}}, {}},
       {"full-height side dock reaches the bottom: floor starts beside it", 1.0f, {}, true, {0, 0, 60, 800},
