@@ -230,7 +230,7 @@ Destination Destination::standard_error(ColourChoice colour) {
   return Destination(stderr, false, use_colour);
 }
 
-std::optional<Destination> Destination::file(const std::string& utf8_path) {
+std::optional<Destination> Destination::file(const std::string& utf8_path, FileMode mode) {
 #ifdef _WIN32
   std::wstring wide;
   {
@@ -256,9 +256,9 @@ std::optional<Destination> Destination::file(const std::string& utf8_path) {
       }
     }
   }
-  std::FILE* stream = _wfopen(wide.c_str(), L"wb");
+  std::FILE* stream = _wfopen(wide.c_str(), mode == FileMode::append ? L"ab" : L"wb");
 #else
-  std::FILE* stream = std::fopen(utf8_path.c_str(), "wb");
+  std::FILE* stream = std::fopen(utf8_path.c_str(), mode == FileMode::append ? "ab" : "wb");
 #endif
   if (!stream) return std::nullopt;
   return Destination(stream, true, false);

@@ -58,8 +58,10 @@ std::string format_utc(std::int64_t unix_seconds);
 class Destination {
 public:
   static Destination standard_error(ColourChoice colour);
-  // Creates or truncates the file; nullopt when it cannot be opened.
-  static std::optional<Destination> file(const std::string& utf8_path);
+  enum class FileMode : std::uint8_t { truncate, append };
+  // Creates the file, emptying it or (append) writing every record at its end, so that
+  // two processes sharing it never write over each other; nullopt when it cannot be opened.
+  static std::optional<Destination> file(const std::string& utf8_path, FileMode mode = FileMode::truncate);
 
   Destination(Destination&& other) noexcept;
   Destination& operator=(Destination&& other) noexcept;

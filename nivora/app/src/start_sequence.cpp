@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "nivora/common/files.h"
@@ -21,7 +23,9 @@ log::Destination open_log_destination(const LogPlan& plan, log::ColourChoice col
   if (plan.file) {
     std::error_code ignored;
     std::filesystem::create_directories(plan.file->parent_path(), ignored);
-    if (auto file = log::Destination::file(path_to_utf8(*plan.file))) return std::move(*file);
+    if (auto file = log::Destination::file(path_to_utf8(*plan.file), log::Destination::FileMode::append)) {
+      return std::move(*file);
+    }
   }
   return log::Destination::standard_error(colour);
 }
@@ -35,11 +39,44 @@ bool take_single_instance(ProcessHost& host, bool updated) {
   return false;
 }
 
+namespace {
+
+std::uintmax_t file_size_or_zero(const std::optional<std::filesystem::path>& file) {
+  std::error_code ec;
+  const std::uintmax_t size = file ? std::filesystem::file_size(*file, ec) : 0;
+  return ec ? 0 : size;
+}
+
+// The log starts afresh with each running instance. Until this process holds the
+// single-instance lock it only appends, so a second start cannot wipe the log of the
+// instance that runs; once it holds the lock, the file is cut back to this start's lines.
+void start_fresh_log(ProcessHost& host, const LogPlan& plan, const log::Filter& filter, std::uintmax_t own_from) {
+  if (!plan.file) return;
+  std::string own_lines;
+  {
+    std::ifstream in(*plan.file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(own_from));
+    own_lines.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string path = path_to_utf8(*plan.file);
+  {
+    auto fresh = log::Destination::file(path);
+    if (!fresh) return;  // keep appending to the old file
+    std::fwrite(own_lines.data(), 1, own_lines.size(), fresh->stream());
+  }
+  if (auto appending = log::Destination::file(path, log::Destination::FileMode::append)) {
+    host.install_logger(filter, std::move(*appending));
+  }
+}
+
+}  // namespace
+
 int run_program(ProcessHost& host, std::span<const std::string> args) {
   std::vector<std::string> rejected;
   log::Filter filter = log::Filter::from_environment(&rejected);
   const LogPlan plan = plan_log_destination(host.stderr_is_terminal(), host.data_folder());
-  host.install_logger(std::move(filter), open_log_destination(plan, log::colour_choice_from_environment()));
+  const std::uintmax_t own_from = file_size_or_zero(plan.file);
+  host.install_logger(filter, open_log_destination(plan, log::colour_choice_from_environment()));
   for (const std::string& directive : rejected)
     log::warn(PROCESS_LOG_TARGET, "NIVORA_LOG: diretiva ignorada: {}", directive);
 
@@ -49,6 +86,7 @@ int run_program(ProcessHost& host, std::span<const std::string> args) {
     log::info(PROCESS_LOG_TARGET, ALREADY_RUNNING_LINE);
     return EXIT_SUCCESS_STATUS;
   }
+  start_fresh_log(host, plan, filter, own_from);
   log::info(PROCESS_LOG_TARGET, PRODUCT_LINE);
 
   std::string error;

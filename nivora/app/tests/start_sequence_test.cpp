@@ -40,7 +40,7 @@ TEST(StartSequence, LogGoesToTheTerminalOrElseToTheDataFolder) {
   EXPECT_EQ(plan_log_destination(false, data).file, data / "nivora.log");
 }
 
-TEST(StartSequence, LogFileIsCreatedWithItsFolderAndStartsEmpty) {
+TEST(StartSequence, LogFileIsCreatedWithItsFolderAndAppendedTo) {
   TemporaryFolder folder;
   const LogPlan plan{folder.path() / "a" / "b" / "nivora.log"};
   {
@@ -49,7 +49,7 @@ TEST(StartSequence, LogFileIsCreatedWithItsFolderAndStartsEmpty) {
     std::fputs("first run\n", d.stream());
   }
   { log::Destination d = open_log_destination(plan, log::ColourChoice::never); }
-  EXPECT_EQ(read_text(*plan.file), "") << "each run truncates the log";
+  EXPECT_EQ(read_text(*plan.file), "first run\n") << "opening alone empties nothing";
 
   // A file where the folder should be: standard error instead.
   write_text(folder.path() / "blocked", "x");
@@ -92,9 +92,10 @@ class FakeHost final : public ProcessHost {
 public:
   bool stderr_is_terminal() override { return terminal; }
   std::optional<std::filesystem::path> data_folder() override { return data; }
-  void install_logger(log::Filter, log::Destination destination) override {
+  void install_logger(log::Filter filter, log::Destination destination) override {
     calls.push_back("logger");
     logged_to_file = destination.stream() != stderr;
+    if (real_logger) log::install(std::move(filter), std::move(destination));
   }
   update::StartOutcome run_start_updates() override {
     calls.push_back("updates");
@@ -127,8 +128,38 @@ public:
   std::optional<std::string> loop_failure;
   FakeClock fake_clock;
   bool logged_to_file = false;
+  bool real_logger = false;  // install the records' destination for real
   std::vector<std::string> calls;
 };
+
+// Both starts write the same nivora.log: the one that runs must keep its lines.
+TEST(StartSequenceLog, ASecondStartAppendsAndTheRunningOneStartsAfresh) {
+  TemporaryFolder folder;
+  const std::filesystem::path log_file = folder.path() / "nivora.log";
+  write_text(log_file, "[earlier] the running instance's line\n");
+  {
+    FakeHost second;
+    second.terminal = false;
+    second.data = folder.path();
+    second.real_logger = true;
+    second.succeed_on_attempt = 2;  // the lock is held elsewhere
+    EXPECT_EQ(run_program(second, std::vector<std::string>{"Nivora App.exe"}), 0);
+    log::uninstall();
+  }
+  const std::string after_second = read_text(log_file);
+  EXPECT_TRUE(after_second.starts_with("[earlier] the running instance's line\n")) << after_second;
+  EXPECT_NE(after_second.find(ALREADY_RUNNING_LINE), std::string::npos) << after_second;
+
+  FakeHost first;
+  first.terminal = false;
+  first.data = folder.path();
+  first.real_logger = true;
+  EXPECT_EQ(run_program(first, std::vector<std::string>{"Nivora App.exe"}), 0);
+  log::uninstall();
+  const std::string fresh = read_text(log_file);
+  EXPECT_EQ(fresh.find("[earlier]"), std::string::npos) << "a new running instance starts a fresh log";
+  EXPECT_NE(fresh.find(PRODUCT_LINE), std::string::npos) << fresh;
+}
 
 class RunProgram : public ::testing::Test {
 protected:

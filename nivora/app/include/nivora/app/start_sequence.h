@@ -46,8 +46,8 @@ struct LogPlan {
 LogPlan plan_log_destination(bool stderr_is_terminal,
                              const std::optional<std::filesystem::path>& data_folder);
 
-// Creates the file's folder (errors ignored) and truncates the file; standard
-// error when it cannot be opened.
+// Creates the file's folder (errors ignored) and opens the file for appending;
+// standard error when it cannot be opened.
 log::Destination open_log_destination(const LogPlan& plan, log::ColourChoice colour);
 
 // The window system's event loop, created on the main thread.
