@@ -1,0 +1,74 @@
+#include "windows_host.h"
+
+#include <windows.h>
+
+#include "nivora/app/app_state.h"
+#include "nivora/common/folders.h"
+#include "nivora/log.h"
+#include "nivora/platform/win32/event_loop.h"
+#include "nivora/platform/win32/win32_platform.h"
+#include "nivora/render/windows_backend.h"
+#include "nivora/tray/tray_shell.h"
+
+namespace nivora::main {
+
+namespace {
+
+// The renderer's target, where the GPU chooser logs its other lines.
+constexpr const char* GPU_LOG_TARGET = "nivora_render";
+
+}  // namespace
+
+class WindowsProcessHost::Loop final : public app::EventLoop {
+public:
+  explicit Loop(std::unique_ptr<platform::win32::EventLoop> loop) : loop_(std::move(loop)) {}
+  std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
+  std::optional<std::string> run(app::EventHandler& handler) override { return loop_->run(handler); }
+  platform::win32::WindowEventQueue& window_events() { return loop_->window_events(); }
+
+private:
+  std::unique_ptr<platform::win32::EventLoop> loop_;
+};
+
+bool WindowsProcessHost::stderr_is_terminal() { return log::stderr_is_terminal(); }
+
+std::optional<std::filesystem::path> WindowsProcessHost::data_folder() { return local_data_folder(); }
+
+bool WindowsProcessHost::try_single_instance() {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, SINGLE_INSTANCE_MUTEX);
+  if (!mutex) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return false;
+  }
+  // Held, never closed: the system releases it when the process ends.
+  return true;
+}
+
+std::unique_ptr<app::EventLoop> WindowsProcessHost::create_event_loop(std::string& error) {
+  std::unique_ptr<platform::win32::EventLoop> loop = platform::win32::EventLoop::create(error);
+  if (!loop) return nullptr;
+  auto wrapped = std::make_unique<Loop>(std::move(loop));
+  loop_ = wrapped.get();
+  return wrapped;
+}
+
+std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
+  platform::win32::Win32PlatformOptions options;
+  options.window_events = loop_ ? &loop_->window_events() : nullptr;
+  // Without a GPU the layers cannot be created; each attempt then logs why.
+  render::Result<render::WindowsGpu> gpu = render::create_windows_instance();
+  if (gpu.ok()) {
+    gpu_ = gpu.value().instance;
+    options.extra_layer_ex_style = gpu.value().layer_window_ex_style;
+  } else {
+    log::error(GPU_LOG_TARGET, "GPU: {}", gpu.error());
+  }
+  platform_ = platform::win32::make_win32_platform(options);
+  app::AppSources sources = app::AppSources::system();
+  // The notification-area icon with its menu, and the Ctrl+Alt+Win+K hotkey.
+  sources.shell = tray::make_tray_shell(tray::native_facilities());
+  return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
+}
+
+}  // namespace nivora::main

@@ -1,0 +1,38 @@
+// What the Windows program gives the start sequence: its log destination, the
+// single-instance mutex, the Win32 event loop and the application state on the
+// Windows platform and GPU.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "nivora/app/platform.h"
+#include "nivora/app/start_sequence.h"
+#include "nivora/render/gpu.h"
+
+namespace nivora::main {
+
+inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX = L"Local\\NivoraAppSingleInstance";
+
+class WindowsProcessHost final : public app::ProcessHost {
+public:
+  bool stderr_is_terminal() override;
+  std::optional<std::filesystem::path> data_folder() override;
+  bool try_single_instance() override;
+  app::Clock& clock() override { return clock_; }
+  std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
+  std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
+
+private:
+  app::SystemClock clock_;
+  // The layer windows report their events into the loop's queue.
+  class Loop;
+  Loop* loop_ = nullptr;
+  // Outlive the application state, which uses them.
+  std::unique_ptr<app::Platform> platform_;
+  std::shared_ptr<render::gpu::Instance> gpu_;
+};
+
+}  // namespace nivora::main

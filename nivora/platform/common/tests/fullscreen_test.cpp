@@ -1,0 +1,40 @@
+// The full-screen test every platform answers has_fullscreen_window with.
+#include "nivora/app/fullscreen.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace nivora::app {
+namespace {
+
+struct FullscreenCase {
+  const char* name;
+  DesktopWindow window;
+  bool covers;
+};
+
+class CoversMonitor : public testing::TestWithParam<FullscreenCase> {};
+
+constexpr RectF64 SECOND_MONITOR{1920, 0, 2560, 1440};
+
+TEST_P(CoversMonitor, MatchesWithinTwoPixels) {
+  const std::vector<DesktopWindow> windows{{100, 100, 400, 300, 1}, GetParam().window};
+  EXPECT_EQ(covers_monitor(SECOND_MONITOR, windows), GetParam().covers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CoversMonitor,
+    testing::Values(FullscreenCase{"exact", {1920, 0, 2560, 1440, 2}, true},
+                    FullscreenCase{"two_pixels_off_everywhere", {1918, 2, 2562, 1438, 2}, true},
+                    FullscreenCase{"three_pixels_left", {1917, 0, 2560, 1440, 2}, false},
+                    FullscreenCase{"maximised_above_taskbar", {1920, 0, 2560, 1392, 2}, false},
+                    FullscreenCase{"full_screen_on_the_other_monitor", {0, 0, 1920, 1080, 2}, false}),
+    [](const testing::TestParamInfo<FullscreenCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(CoversMonitorList, EmptyListCoversNothing) {
+  EXPECT_FALSE(covers_monitor(SECOND_MONITOR, {}));
+}
+
+}  // namespace
+}  // namespace nivora::app

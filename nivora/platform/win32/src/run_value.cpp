@@ -1,0 +1,106 @@
+#include "nivora/platform/win32/run_value.h"
+
+#include <windows.h>
+
+#include <utility>
+#include <vector>
+
+#include "nivora/common/files.h"
+
+namespace nivora::platform::win32 {
+
+namespace {
+
+// A registry key opened for the lifetime of one operation.
+class OpenKey {
+public:
+  OpenKey() = default;
+  ~OpenKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+private:
+  HKEY key_ = nullptr;
+};
+
+std::string error_text(LSTATUS status) { return system_error_text(static_cast<int>(status)); }
+
+// Long paths: the buffer grows until the whole path fits.
+constexpr DWORD INITIAL_PATH_UNITS = MAX_PATH;
+constexpr DWORD MAX_PATH_UNITS = 32768;
+
+}  // namespace
+
+RunValue::RunValue(std::wstring key_path, std::wstring value_name)
+    : key_path_(std::move(key_path)), value_name_(std::move(value_name)) {}
+
+bool RunValue::present() const {
+  OpenKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
+    return false;
+  return RegQueryValueExW(key.get(), value_name_.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::optional<std::wstring> RunValue::text() const {
+  DWORD bytes = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key_path_.c_str(), value_name_.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                   &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring data(bytes / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, key_path_.c_str(), value_name_.c_str(), RRF_RT_REG_SZ, nullptr, data.data(),
+                   &bytes) != ERROR_SUCCESS)
+    return std::nullopt;
+  data.resize(bytes / sizeof(wchar_t));
+  while (!data.empty() && data.back() == L'\0') data.pop_back();
+  return data;
+}
+
+std::optional<std::string> RunValue::write(const std::wstring& data) const {
+  OpenKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                   key.out(), nullptr);
+  if (status != ERROR_SUCCESS) return error_text(status);
+  // REG_SZ data includes its terminating zero.
+  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+  status = RegSetValueExW(key.get(), value_name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          bytes);
+  if (status != ERROR_SUCCESS) return error_text(status);
+  return std::nullopt;
+}
+
+std::optional<std::string> RunValue::remove() const {
+  OpenKey key;
+  LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, KEY_SET_VALUE, key.out());
+  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (status != ERROR_SUCCESS) return error_text(status);
+  status = RegDeleteValueW(key.get(), value_name_.c_str());
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return error_text(status);
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> running_executable(std::string& error) {
+  std::vector<wchar_t> buffer(INITIAL_PATH_UNITS);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      error = system_error_text(static_cast<int>(GetLastError()));
+      return std::nullopt;
+    }
+    if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
+    if (buffer.size() >= MAX_PATH_UNITS) {
+      error = system_error_text(ERROR_INSUFFICIENT_BUFFER);
+      return std::nullopt;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::wstring quoted_command(const std::filesystem::path& executable) {
+  return L"\"" + executable.wstring() + L"\"";
+}
+
+}  // namespace nivora::platform::win32

@@ -1,0 +1,91 @@
+#include "nivora/platform/win32/win32_platform.h"
+
+#include <windows.h>
+
+#include "nivora/app/fullscreen.h"
+#include "nivora/app/layer_window.h"
+#include "nivora/platform/win32/desktop_windows.h"
+#include "nivora/platform/win32/layer_window.h"
+#include "nivora/platform/win32/monitors.h"
+#include "nivora/platform/win32/power.h"
+#include "nivora/platform/win32/run_value.h"
+
+namespace nivora::platform::win32 {
+
+namespace {
+
+constexpr double DEFAULT_CORNER_RADIUS = 10.0;
+
+class Win32Platform final : public app::Platform {
+public:
+  explicit Win32Platform(const Win32PlatformOptions& options)
+      : window_events_(options.window_events),
+        own_process_id_(options.own_process_id.value_or(GetCurrentProcessId())),
+        extra_layer_ex_style_(options.extra_layer_ex_style),
+        run_value_(RUN_KEY_PATH, RUN_VALUE_NAME) {}
+
+  std::vector<app::MonitorInfo> monitors() override { return enumerate_monitors(); }
+
+  app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override {
+    return app::layer_window_attributes_for(monitor);
+  }
+
+  std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
+                                                  std::string& error) override {
+    return Win32LayerWindow::create(attributes, window_events_, error, extra_layer_ex_style_);
+  }
+
+  std::optional<std::string> prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo&) override {
+    const render::gpu::SurfaceSource source = window.surface_source();
+    if (source.kind != render::gpu::SurfaceSource::Kind::win32 || !source.hwnd)
+      return std::string("a janela não é uma janela Win32");
+    return make_click_through_overlay(source.hwnd);
+  }
+
+  std::vector<app::DesktopWindow> desktop_windows() override { return enumerate_desktop_windows(own_process_id_); }
+
+  std::optional<app::PointF64> cursor_position() override {
+    POINT point{};
+    if (!GetCursorPos(&point)) return std::nullopt;
+    return app::PointF64{static_cast<double>(point.x), static_cast<double>(point.y)};
+  }
+
+  app::PowerState power_state() override { return read_power_state(); }
+
+  bool start_at_login_enabled() override { return run_value_.present(); }
+
+  std::optional<std::string> set_start_at_login(bool enabled) override {
+    if (!enabled) return run_value_.remove();
+    std::string error;
+    const std::optional<std::filesystem::path> executable = running_executable(error);
+    if (!executable) return error;
+    return run_value_.write(quoted_command(*executable));
+  }
+
+  bool supports_start_at_login() const override { return true; }
+
+  // Windows has nothing that asks a tray program to show itself; the tray and the
+  // hotkey open the menu instead.
+  void set_activation_handler(std::function<void()>) override {}
+
+  double default_corner_radius() const override { return DEFAULT_CORNER_RADIUS; }
+
+  bool has_fullscreen_window(const app::RectF64& monitor,
+                             std::span<const app::DesktopWindow> windows) const override {
+    return app::covers_monitor(monitor, windows);
+  }
+
+private:
+  WindowEventQueue* window_events_;
+  std::uint32_t own_process_id_;
+  std::uint32_t extra_layer_ex_style_;
+  RunValue run_value_;
+};
+
+}  // namespace
+
+std::unique_ptr<app::Platform> make_win32_platform(const Win32PlatformOptions& options) {
+  return std::make_unique<Win32Platform>(options);
+}
+
+}  // namespace nivora::platform::win32
