@@ -16,6 +16,7 @@ packages=(
   wine64 xvfb xauth openbox
   libx11-dev libxrandr-dev libxfixes-dev libxext-dev libdbus-1-dev dbus
   xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool
+  clang libclang-rt-14-dev
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -34,10 +34,16 @@ std::optional<std::string> replace_contents(const std::filesystem::path& path, c
 
   std::filesystem::path temporary = path;
   temporary.replace_extension("json.tmp");
+  // A file or link left by an interrupted save goes (a link itself, not its target);
+  // anything else at that name makes the write below fail.
+  if (const auto type = std::filesystem::symlink_status(temporary, ignored).type();
+      type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+    std::filesystem::remove(temporary, ignored);
   std::optional<std::string> error = write_file_durably(temporary, text);
   if (!error) error = replace_file(temporary, path);
   // Leave no half-written copy behind; anything at that name other than a file is not ours.
-  if (error && std::filesystem::is_regular_file(temporary, ignored)) std::filesystem::remove(temporary, ignored);
+  if (error && std::filesystem::symlink_status(temporary, ignored).type() == std::filesystem::file_type::regular)
+    std::filesystem::remove(temporary, ignored);
   return error;
 }
 

@@ -190,6 +190,10 @@ private:
 }  // namespace
 
 PrefsParse parse_prefs_json(std::string_view text) {
+  // The JSON library takes a NUL byte for the end of the text and would accept
+  // whatever follows it; JSON allows no raw NUL anywhere.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    return "carácter NUL na posição " + std::to_string(nul);
   PrefsReader reader;
   const bool ok = json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true);
   if (!ok) return reader.error().empty() ? std::string("JSON inválido") : reader.error();

@@ -15,7 +15,10 @@ namespace nivora {
 #ifdef _WIN32
 
 std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT: a link at the path counts as an
+  // existing file instead of being followed to its target.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return system_error_text(static_cast<int>(GetLastError()));
   std::optional<std::string> error;
   while (!bytes.empty() && !error) {
@@ -33,7 +36,8 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& path,
 #else
 
 std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // O_EXCL: a link at the path is an existing file, never followed to its target.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return system_error_text(errno);
   std::optional<std::string> error;
   while (!bytes.empty() && !error) {

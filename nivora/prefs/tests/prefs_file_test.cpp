@@ -100,6 +100,43 @@ TEST_F(PrefsFile, FailedWriteWarnsAndKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(dir_ / "prefs.json.tmp" / "occupied"));
 }
 
+TEST_F(PrefsFile, TemporaryFileLeftByAnInterruptedSaveIsReplaced) {
+  write(dir_ / "prefs.json.tmp", "half a save");
+  save_prefs(Preferences{}, path_);
+  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_EQ(read(path_), prefs_to_json(Preferences{}));
+  EXPECT_EQ(files_in_folder(), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsFile, LinksPlantedAtTheTemporaryNameAreReplacedNotFollowed) {
+  using MakeLink = void (*)(const fs::path& target, const fs::path& link, std::error_code& error);
+  const std::pair<const char*, MakeLink> kinds[] = {
+      {"symbolic", [](const fs::path& target, const fs::path& link, std::error_code& error) {
+         fs::create_symlink(target, link, error);
+       }},
+      {"hard", [](const fs::path& target, const fs::path& link, std::error_code& error) {
+         fs::create_hard_link(target, link, error);
+       }},
+  };
+  int planted = 0;
+  for (const auto& [kind, make] : kinds) {
+    const fs::path victim = dir_ / (std::string(kind) + "-victim.txt");
+    write(victim, "precious");
+    std::error_code error;
+    make(victim, dir_ / "prefs.json.tmp", error);
+    if (error) continue;
+    ++planted;
+    Preferences changed;
+    changed.effect = kind;
+    save_prefs(changed, path_);
+    EXPECT_TRUE(log_.lines().empty()) << kind;
+    EXPECT_EQ(read(victim), "precious") << kind;
+    EXPECT_EQ(load_prefs(path_), changed) << kind;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "prefs.json.tmp"))) << kind;
+  }
+  if (planted == 0) GTEST_SKIP() << "no kind of link can be made here";
+}
+
 TEST_F(PrefsFile, FailedReplaceWarnsAndRemovesTheTemporary) {
   fs::create_directories(path_ / "occupied");
   save_prefs(Preferences{}, path_);

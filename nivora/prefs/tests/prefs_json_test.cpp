@@ -134,4 +134,19 @@ TEST(PrefsText, WrittenTextReadsBackAndIsStable) {
 }
 
 }  // namespace
+// The JSON library on its own stops at a NUL byte and would ignore what follows it.
+TEST(PrefsText, NulByteAnywhereRejectsTheText) {
+  using namespace std::string_literals;
+  for (const std::string& text : {R"({"effect": "tide"})"s + '\0', R"({"effect": "tide"})"s + '\0' + "garbage",
+                                  "{}\n\0\n"s, "\0{}"s, R"({"effect": "ti)"s + '\0' + R"(de"})"}) {
+    const PrefsParse parsed = parse_prefs_json(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << ::testing::PrintToString(text);
+    EXPECT_NE(std::get<std::string>(parsed).find("NUL"), std::string::npos) << std::get<std::string>(parsed);
+  }
+  // An escaped NUL is an ordinary character of a text.
+  const PrefsParse escaped = parse_prefs_json(R"({"effect": "a\u0000b"})");
+  ASSERT_TRUE(std::holds_alternative<Preferences>(escaped));
+  EXPECT_EQ(std::get<Preferences>(escaped).effect, "a\0b"s);
+}
+
 }  // namespace nivora

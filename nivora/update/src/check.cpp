@@ -1,6 +1,8 @@
 #include "nivora/update/check.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "file_ops.h"
 #include "nivora/common/files.h"
@@ -14,6 +16,9 @@ namespace nivora::update {
 namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::update";
+// Short enough to be stored without allocating, for when memory ran out.
+constexpr const char* OUT_OF_MEMORY = "sem memória";
+constexpr const char* UNEXPECTED_ERROR = "erro inesperado";
 
 // Streams the package into download.part, counting and hashing every piece.
 class PackageWriter final : public ResponseHandler {
@@ -55,11 +60,7 @@ void remove_folder(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-}  // namespace
-
-Result<std::optional<std::string>> check_for_update() { return check_for_update(UpdateContext::current()); }
-
-Result<std::optional<std::string>> check_for_update(const UpdateContext& context) {
+Result<std::optional<std::string>> run_check(const UpdateContext& context) {
   if (!context.key) return Failure{"sem chave de atualizações"};
   if (!context.base_url) return Failure{"sem endereço de atualizações"};
   const std::string& base_url = *context.base_url;
@@ -79,9 +80,10 @@ Result<std::optional<std::string>> check_for_update(const UpdateContext& context
   if (!context.staging) return Failure{NO_DATA_FOLDER};
   // The version text names a folder that is deleted and recreated below; it must
   // not be able to name anything outside the staging folder.
-  if (!is_safe_folder_name(version)) return Failure{"a versão do manifesto não serve de nome de pasta"};
+  const auto staged = staged_executable_path(*context.staging, version);
+  if (!staged) return Failure{"a versão do manifesto não serve de nome de pasta"};
 
-  const std::filesystem::path folder = *context.staging / utf8_to_path(version);
+  const std::filesystem::path folder = staged->parent_path();
   remove_folder(folder);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -92,15 +94,44 @@ Result<std::optional<std::string>> check_for_update(const UpdateContext& context
   if (auto failure = client->get(base_url + "/" + asset.path, package)) return Failure{*failure};
   if (auto failure = package.finish()) return Failure{*failure};
 
-  if (package.count() != asset.size || package.digest_hex() != ascii_lower(asset.sha256)) {
+  const std::string digest = package.digest_hex();
+  if (package.count() != asset.size || digest != ascii_lower(asset.sha256)) {
     remove_folder(folder);
     return Failure{"o pacote não confere com o manifesto"};
   }
-  const std::filesystem::path staged = folder / STAGED_EXECUTABLE;
-  if (auto failure = replace_file(folder / PARTIAL_FILE, staged)) return Failure{*failure};
-  if (auto failure = write_ready(context.staging, Ready{version, staged, false})) return Failure{*failure};
+  if (auto failure = replace_file(folder / PARTIAL_FILE, *staged)) return Failure{*failure};
+  if (auto failure = write_ready(context.staging, Ready{version, *staged, false, digest})) return Failure{*failure};
   log::info(LOG_TARGET, "atualizações: versão {} pronta", version);
   return std::optional<std::string>(version);
+}
+
+// The check runs on a thread of its own, where an escaping exception would end the
+// whole program; whatever goes wrong becomes the check's error instead.
+template <typename Check>
+Result<std::optional<std::string>> guarded(const Check& check) noexcept {
+  try {
+    return check();
+  } catch (const std::bad_alloc&) {
+    return Failure{OUT_OF_MEMORY};
+  } catch (const std::exception& error) {
+    try {
+      return Failure{error.what()};
+    } catch (...) {
+      return Failure{OUT_OF_MEMORY};  // no memory left even for the text
+    }
+  } catch (...) {
+    return Failure{UNEXPECTED_ERROR};
+  }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> check_for_update() noexcept {
+  return guarded([] { return run_check(UpdateContext::current()); });
+}
+
+Result<std::optional<std::string>> check_for_update(const UpdateContext& context) noexcept {
+  return guarded([&] { return run_check(context); });
 }
 
 }  // namespace nivora::update

@@ -3,11 +3,15 @@
 #include "nivora/log.h"
 #include "nivora/update/base64.h"
 #include "nivora/update/text.h"
+#include "strict_json.h"
 
 namespace nivora::update {
 namespace {
 
-// Collects a whole (small) body; any status but 200 stops the transfer.
+static_assert(MAX_SIGNED_DOCUMENT_BYTES <= MAX_DOCUMENT_BYTES);
+
+// Collects a whole (small) body; any status but 200, or a body past the limit,
+// stops the transfer.
 class WholeBody final : public ResponseHandler {
 public:
   std::optional<std::string> on_status(int status) override {
@@ -15,6 +19,8 @@ public:
     return std::nullopt;
   }
   std::optional<std::string> on_body(std::span<const std::uint8_t> piece) override {
+    if (piece.size() > MAX_SIGNED_DOCUMENT_BYTES - body.size())
+      return log::format("o manifesto passa do limite de {} bytes", MAX_SIGNED_DOCUMENT_BYTES);
     body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
     return std::nullopt;
   }

@@ -25,6 +25,17 @@ std::optional<std::string> OutputFile::create(const std::filesystem::path& path)
   return std::nullopt;
 }
 
+std::optional<std::string> OutputFile::create_new(const std::filesystem::path& path) {
+  descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::sync() {
+  if (::fsync(descriptor_) != 0) return system_error_text(errno);
+  return std::nullopt;
+}
+
 std::optional<std::string> OutputFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
@@ -44,19 +55,30 @@ std::optional<std::string> OutputFile::close() {
   return std::nullopt;
 }
 
-std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::access(to.c_str(), F_OK) == 0) return system_error_text(EEXIST);
-  if (std::rename(from.c_str(), to.c_str()) != 0) return system_error_text(errno);
+InputFile::~InputFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::optional<std::string> InputFile::open(const std::filesystem::path& path) {
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) return system_error_text(errno);
   return std::nullopt;
 }
 
-std::optional<std::string> copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to,
-                                              const std::filesystem::path& mode_from) {
-  std::error_code error;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return filesystem_error_text(error);
-  const auto mode = std::filesystem::status(mode_from, error).permissions();
-  if (!error) std::filesystem::permissions(to, mode, error);
+std::optional<std::string> InputFile::read(std::span<std::uint8_t> buffer, std::size_t& count) {
+  while (true) {
+    const ssize_t result = ::read(descriptor_, buffer.data(), buffer.size());
+    if (result >= 0) {
+      count = static_cast<std::size_t>(result);
+      return std::nullopt;
+    }
+    if (errno != EINTR) return system_error_text(errno);
+  }
+}
+
+std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::access(to.c_str(), F_OK) == 0) return system_error_text(EEXIST);
+  if (std::rename(from.c_str(), to.c_str()) != 0) return system_error_text(errno);
   return std::nullopt;
 }
 

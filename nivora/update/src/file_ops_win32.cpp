@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "file_ops.h"
@@ -29,6 +30,21 @@ std::optional<std::string> OutputFile::create(const std::filesystem::path& path)
   return std::nullopt;
 }
 
+std::optional<std::string> OutputFile::create_new(const std::filesystem::path& path) {
+  // With FILE_FLAG_OPEN_REPARSE_POINT a link at the path counts as existing
+  // instead of being resolved to its target.
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = handle;
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputFile::sync() {
+  if (!FlushFileBuffers(handle_)) return last_error();
+  return std::nullopt;
+}
+
 std::optional<std::string> OutputFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -46,15 +62,29 @@ std::optional<std::string> OutputFile::close() {
   return std::nullopt;
 }
 
-std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // Windows lets a running executable be renamed within its folder, not replaced.
-  if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error();
+InputFile::~InputFile() {
+  if (handle_) CloseHandle(handle_);
+}
+
+std::optional<std::string> InputFile::open(const std::filesystem::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  handle_ = handle;
   return std::nullopt;
 }
 
-std::optional<std::string> copy_file_contents(const std::filesystem::path& from, const std::filesystem::path& to,
-                                              const std::filesystem::path&) {
-  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
+std::optional<std::string> InputFile::read(std::span<std::uint8_t> buffer, std::size_t& count) {
+  DWORD read = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+  if (!ReadFile(handle_, buffer.data(), chunk, &read, nullptr)) return last_error();
+  count = read;
+  return std::nullopt;
+}
+
+std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Windows lets a running executable be renamed within its folder, not replaced.
+  if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error();
   return std::nullopt;
 }
 

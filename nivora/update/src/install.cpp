@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "file_ops.h"
+#include "install_steps.h"
 #include "nivora/common/files.h"
 #include "nivora/log.h"
 
@@ -30,6 +31,59 @@ std::string lossy_text(const std::filesystem::path& path) {
 #else
   return path_to_utf8(path);
 #endif
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+std::filesystem::path restore_note_path(const std::filesystem::path& executable) {
+  return executable.parent_path() / RESTORE_NOTE;
+}
+
+// Puts the previous executable back when an earlier install could not; none when no
+// restore was pending or it worked now.
+std::optional<std::string> finish_pending_restore(const std::filesystem::path& executable, const InstallSteps& steps) {
+  const std::filesystem::path note = restore_note_path(executable);
+  if (!entry_exists(note)) return std::nullopt;
+  const std::filesystem::path previous = previous_executable_path(executable);
+  if (entry_exists(previous)) {
+    if (auto error = steps.put_back(previous, executable)) return error;
+    log::warn(LOG_TARGET, "atualizações: a versão anterior foi reposta em {}", lossy_text(executable));
+  }
+  delete_file(note);
+  return std::nullopt;
+}
+
+// The copy and the way back both failed: the executable's path may hold a partial
+// file, and the previous name the only working program. Both failures are reported,
+// and a note makes the next start put the previous program back.
+std::string restore_failed(const std::filesystem::path& executable, const std::string& copy_error,
+                           const std::string& restore_error) {
+  std::string text = copy_error + "; a versão anterior não foi reposta: " + restore_error;
+  if (auto note_error = write_file_atomically(restore_note_path(executable), {}))
+    text += "; nem a nota para a repor no próximo arranque: " + *note_error;
+  log::error(LOG_TARGET, "atualizações: a versão anterior ficou em {}",
+             lossy_text(previous_executable_path(executable)));
+  return text;
+}
+
+StartOutcome install_pending_update(const UpdateContext& context, const InstallSteps& steps) {
+  const std::optional<Ready> record = read_ready(context.staging);
+  if (!record) return StartOutcome::start_normally;
+  if (record->attempted) {
+    log::warn(LOG_TARGET, "atualizações: a versão {} já foi tentada e não arrancou; a descartar", record->version);
+    std::error_code ignored;
+    std::filesystem::remove_all(*context.staging, ignored);
+    return StartOutcome::start_normally;
+  }
+  if (!install_location_writable(context)) return StartOutcome::start_normally;
+  if (auto error = install_update(context, *record, steps)) {
+    log::error(LOG_TARGET, "atualizações: não foi possível instalar: {}", *error);
+    return StartOutcome::start_normally;
+  }
+  return StartOutcome::exit_now;
 }
 
 }  // namespace
@@ -64,7 +118,10 @@ void clean_staging(const UpdateContext& context) {
 void remove_previous_executable() { remove_previous_executable(UpdateContext::current()); }
 
 void remove_previous_executable(const UpdateContext& context) {
-  if (context.executable) delete_file(previous_executable_path(*context.executable));
+  if (!context.executable) return;
+  // After a failed install whose way back failed too, it is the only working copy.
+  if (entry_exists(restore_note_path(*context.executable))) return;
+  delete_file(previous_executable_path(*context.executable));
 }
 
 bool install_location_writable() { return install_location_writable(UpdateContext::current()); }
@@ -85,18 +142,34 @@ std::optional<std::string> install_update(const Ready& record) {
 }
 
 std::optional<std::string> install_update(const UpdateContext& context, const Ready& record) {
-  if (auto error = write_ready(context.staging, Ready{record.version, record.path, true})) return error;
+  return install_update(context, record, InstallSteps{});
+}
+
+std::optional<std::string> install_update(const UpdateContext& context, const Ready& record,
+                                          const InstallSteps& steps) {
+  if (auto error = write_ready(context.staging, Ready{record.version, record.path, true, record.sha256})) return error;
   if (!context.executable) return std::string("não sei onde o app está instalado");
   const std::filesystem::path& executable = *context.executable;
   log::info(LOG_TARGET, "atualizações: a instalar {} em {}", record.version, lossy_text(executable));
 
+  // Only the file this program staged, still holding the bytes it verified.
+  const auto staged = staged_executable_path(*context.staging, record.version);
+  if (!staged || record.path != *staged) return std::string("o ficheiro preparado não é o da pasta de atualizações");
+  std::string digest;
+  if (auto error = file_sha256(*staged, digest)) return error;
+  if (digest != record.sha256) return std::string(PACKAGE_CHANGED);
+
+  if (auto error = finish_pending_restore(executable, steps)) return error;
   const std::filesystem::path previous = previous_executable_path(executable);
   delete_file(previous);
-  if (auto error = move_file(executable, previous)) return error;
-  if (auto error = copy_file_contents(record.path, executable, previous)) {
+  if (auto error = steps.move_aside(executable, previous)) return error;
+  // The copy hashes what it writes, so a staged file changed since the check above
+  // fails here and is undone like any other failed copy.
+  if (auto error = steps.copy(*staged, executable, previous, record.sha256)) {
     // A copy that failed part-way leaves a truncated file at the executable's path,
     // which a plain move would refuse to overwrite; the old program replaces it.
-    replace_file(previous, executable);
+    if (auto restore_error = steps.put_back(previous, executable))
+      return restore_failed(executable, *error, *restore_error);
     return error;
   }
   return context.start_process(executable, UPDATED_ARGUMENT);
@@ -105,28 +178,21 @@ std::optional<std::string> install_update(const UpdateContext& context, const Re
 StartOutcome install_pending_update() { return install_pending_update(UpdateContext::current()); }
 
 StartOutcome install_pending_update(const UpdateContext& context) {
-  const std::optional<Ready> record = read_ready(context.staging);
-  if (!record) return StartOutcome::start_normally;
-  if (record->attempted) {
-    log::warn(LOG_TARGET, "atualizações: a versão {} já foi tentada e não arrancou; a descartar", record->version);
-    std::error_code ignored;
-    std::filesystem::remove_all(*context.staging, ignored);
-    return StartOutcome::start_normally;
-  }
-  if (!install_location_writable(context)) return StartOutcome::start_normally;
-  if (auto error = install_update(context, *record)) {
-    log::error(LOG_TARGET, "atualizações: não foi possível instalar: {}", *error);
-    return StartOutcome::start_normally;
-  }
-  return StartOutcome::exit_now;
+  return install_pending_update(context, InstallSteps{});
 }
 
 StartOutcome run_start_updates() { return run_start_updates(UpdateContext::current()); }
 
-StartOutcome run_start_updates(const UpdateContext& context) {
+StartOutcome run_start_updates(const UpdateContext& context) { return run_start_updates(context, InstallSteps{}); }
+
+StartOutcome run_start_updates(const UpdateContext& context, const InstallSteps& steps) {
   clean_staging(context);
+  if (context.executable) {
+    if (auto error = finish_pending_restore(*context.executable, steps))
+      log::error(LOG_TARGET, "atualizações: não foi possível repor a versão anterior: {}", *error);
+  }
   remove_previous_executable(context);
-  return install_pending_update(context);
+  return install_pending_update(context, steps);
 }
 
 }  // namespace nivora::update

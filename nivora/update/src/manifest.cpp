@@ -9,19 +9,19 @@ namespace {
 
 using nlohmann::json;
 
-Asset read_asset(const StrictJson& document, const json& value, const std::string& pointer) {
+Asset read_asset(const json& value) {
   const json& object = as_object(value);
   Asset asset;
-  asset.path = as_string(document.required(object, pointer, "path"));
-  asset.sha256 = as_string(document.required(object, pointer, "sha256"));
-  asset.size = as_unsigned(document.required(object, pointer, "size"), std::numeric_limits<std::uint64_t>::max());
+  asset.path = as_string(required_member(object, "path"));
+  asset.sha256 = as_string(required_member(object, "sha256"));
+  asset.size = as_unsigned(required_member(object, "size"), std::numeric_limits<std::uint64_t>::max());
   return asset;
 }
 
-std::optional<Asset> read_optional_asset(const StrictJson& document, const json& object, const char* name) {
-  const json* value = document.member(object, "", name);
+std::optional<Asset> read_optional_asset(const json& object, const char* name) {
+  const json* value = member(object, name);
   if (!value) return std::nullopt;
-  return read_asset(document, *value, StrictJson::child_pointer("", name));
+  return read_asset(*value);
 }
 
 bool asset_is_valid(const Asset& asset) {
@@ -39,28 +39,27 @@ json asset_json(const Asset& asset) {
 }  // namespace
 
 std::optional<Signed> parse_signed(std::string_view json_text) {
-  const auto document = StrictJson::parse(json_text);
+  const auto document = parse_strict_json(json_text);
   if (!document) return std::nullopt;
   try {
-    const json& root = as_object(document->root());
-    return Signed{as_string(document->required(root, "", "manifest")),
-                  as_string(document->required(root, "", "signature"))};
+    const json& root = as_object(*document);
+    return Signed{as_string(required_member(root, "manifest")), as_string(required_member(root, "signature"))};
   } catch (const InvalidDocument&) {
     return std::nullopt;
   }
 }
 
 std::optional<Manifest> parse_manifest(std::string_view json_text) {
-  const auto document = StrictJson::parse(json_text);
+  const auto document = parse_strict_json(json_text);
   if (!document) return std::nullopt;
   try {
-    const json& root = as_object(document->root());
+    const json& root = as_object(*document);
     Manifest manifest;
-    manifest.v = static_cast<std::uint32_t>(
-        as_unsigned(document->required(root, "", "v"), std::numeric_limits<std::uint32_t>::max()));
-    manifest.version = as_string(document->required(root, "", "version"));
-    manifest.mac = read_optional_asset(*document, root, "mac");
-    manifest.windows = read_optional_asset(*document, root, "windows");
+    manifest.v =
+        static_cast<std::uint32_t>(as_unsigned(required_member(root, "v"), std::numeric_limits<std::uint32_t>::max()));
+    manifest.version = as_string(required_member(root, "version"));
+    manifest.mac = read_optional_asset(root, "mac");
+    manifest.windows = read_optional_asset(root, "windows");
     return manifest;
   } catch (const InvalidDocument&) {
     return std::nullopt;

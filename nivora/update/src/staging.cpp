@@ -1,55 +1,18 @@
 #include "nivora/update/staging.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 
 #include "file_ops.h"
 #include "nivora/common/files.h"
 #include "nivora/common/folders.h"
 #include "nivora/update/text.h"
 #include "nivora/update/version.h"
+#include "ready_json.h"
 #include "strict_json.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace nivora::update {
 namespace {
-
-std::optional<Ready> parse_ready(std::string_view text) {
-  const auto document = StrictJson::parse(text);
-  if (!document) return std::nullopt;
-  try {
-    const nlohmann::json& root = as_object(document->root());
-    Ready record;
-    record.version = as_string(document->required(root, "", "version"));
-    record.path = utf8_to_path(as_string(document->required(root, "", "path")));
-    if (const nlohmann::json* attempted = document->member(root, "", "attempted")) record.attempted = as_bool(*attempted);
-    return record;
-  } catch (const InvalidDocument&) {
-    return std::nullopt;
-  }
-}
-
-// The path as UTF-8 text; none when it is not valid Unicode.
-std::optional<std::string> path_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-  const std::wstring& wide = path.native();
-  if (wide.empty()) return std::string();
-  const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::nullopt;
-  return path_to_utf8(path);
-#else
-  if (!is_valid_utf8(path.native())) return std::nullopt;
-  return path.native();
-#endif
-}
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -75,6 +38,27 @@ bool is_reserved_device_name(std::string_view name) {
   return false;
 }
 
+bool is_lower_hex_digest(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The record's text; none when it cannot be read or is too long to be a record.
+std::optional<std::string> read_record_text(const std::filesystem::path& file) {
+  InputFile input;
+  if (input.open(file)) return std::nullopt;
+  std::string text;
+  std::array<std::uint8_t, 4096> buffer;
+  while (true) {
+    std::size_t count = 0;
+    if (input.read(buffer, count)) return std::nullopt;
+    if (count == 0) return text;
+    if (count > MAX_DOCUMENT_BYTES - text.size()) return std::nullopt;
+    text.append(reinterpret_cast<const char*>(buffer.data()), count);
+  }
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> staging_folder() {
@@ -87,12 +71,12 @@ std::optional<Ready> read_ready() { return read_ready(staging_folder()); }
 
 std::optional<Ready> read_ready(const std::optional<std::filesystem::path>& staging) {
   if (!staging) return std::nullopt;
-  std::ifstream file(*staging / READY_FILE, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || !is_valid_utf8(text)) return std::nullopt;
-  auto record = parse_ready(text);
-  if (!record || !is_newer_version(record->version)) return std::nullopt;
+  const auto text = read_record_text(*staging / READY_FILE);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  auto record = parse_ready(*text);
+  if (!record || !is_newer_version(record->version) || !is_lower_hex_digest(record->sha256)) return std::nullopt;
+  // Only the file this program staged is ever installed, whatever the record says.
+  if (record->path != staged_executable_path(*staging, record->version)) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::exists(record->path, error)) return std::nullopt;
   return record;
@@ -102,24 +86,11 @@ std::optional<std::string> write_ready(const Ready& record) { return write_ready
 
 std::optional<std::string> write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record) {
   if (!staging) return std::string(NO_DATA_FOLDER);
-  const auto path = path_text(record.path);
-  if (!path) return std::string("path contains invalid UTF-8 characters");
-  nlohmann::ordered_json object;
-  object["version"] = record.version;
-  object["path"] = *path;
-  object["attempted"] = record.attempted;
-  std::string text;
-  try {
-    text = object.dump();
-  } catch (const nlohmann::json::exception&) {
-    return std::string("version contains invalid UTF-8 characters");
-  }
-
-  OutputFile file;
-  if (auto error = file.create(*staging / READY_FILE)) return error;
-  if (auto error = file.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
-    return error;
-  return file.close();
+  const auto text = ready_to_json(record);
+  if (!text.ok()) return text.error();
+  const std::string& bytes = text.value();
+  return write_file_atomically(*staging / READY_FILE,
+                               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool is_safe_folder_name(std::string_view name) {
@@ -131,6 +102,12 @@ bool is_safe_folder_name(std::string_view name) {
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
   }
   return !is_reserved_device_name(name);
+}
+
+std::optional<std::filesystem::path> staged_executable_path(const std::filesystem::path& staging,
+                                                            std::string_view version) {
+  if (!is_safe_folder_name(version) || !is_valid_utf8(version)) return std::nullopt;
+  return staging / utf8_to_path(std::string(version)) / STAGED_EXECUTABLE;
 }
 
 }  // namespace nivora::update

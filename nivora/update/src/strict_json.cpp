@@ -1,5 +1,7 @@
 #include "strict_json.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace nivora::update {
@@ -7,69 +9,116 @@ namespace {
 
 using nlohmann::json;
 
-// One open object or array while parsing.
-struct Frame {
-  bool is_object = false;
-  std::string pointer;
-  std::string last_key;
-  std::set<std::string> keys;
+// JSON text never produces a binary value, so one can stand for "this member was
+// given more than once" right where the member's value would be.
+json duplicate_marker() { return json::binary({}); }
+
+// Builds the document from the parser's events. Only the open containers are
+// remembered (one pointer each), and a member seen twice is marked in place, so
+// memory follows the size of the text and nothing else.
+class DocumentBuilder {
+public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  json take_root() { return std::move(root_); }
+
+  bool null() { return place(json()); }
+  bool boolean(bool value) { return place(json(value)); }
+  bool number_integer(number_integer_t value) { return place(json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return place(json(value)); }
+  bool number_float(number_float_t value, const string_t& /*text*/) { return place(json(value)); }
+  bool string(string_t& value) { return place(json(std::move(value))); }
+  bool binary(binary_t& /*value*/) { return false; }  // not produced by JSON text
+
+  bool start_object(std::size_t /*size*/) { return open(json::object()); }
+  bool start_array(std::size_t /*size*/) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(string_t& name) {
+    duplicate_key_ = open_.back().value->contains(name);
+    key_ = std::move(name);
+    return true;
+  }
+
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& /*error*/) {
+    return false;
+  }
+
+private:
+  struct Open {
+    json* value;
+    bool duplicate;  // replaced by the marker once it is complete
+  };
+
+  // Stores a value in the innermost open container (or as the root) and says
+  // where it went and whether it repeats a member of its object.
+  std::pair<json*, bool> store(json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return {&root_, false};
+    }
+    json& parent = *open_.back().value;
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return {&parent.back(), false};
+    }
+    json& slot = parent[key_];
+    slot = std::move(value);
+    return {&slot, duplicate_key_};
+  }
+
+  bool place(json&& value) {
+    const auto [slot, duplicate] = store(std::move(value));
+    if (duplicate) *slot = duplicate_marker();
+    return true;
+  }
+
+  bool open(json&& container) {
+    if (open_.size() >= MAX_NESTING) return false;
+    const auto [slot, duplicate] = store(std::move(container));
+    open_.push_back(Open{slot, duplicate});
+    return true;
+  }
+
+  bool close() {
+    if (open_.back().duplicate) *open_.back().value = duplicate_marker();
+    open_.pop_back();
+    return true;
+  }
+
+  json root_;
+  std::vector<Open> open_;
+  std::string key_;
+  bool duplicate_key_ = false;
 };
 
 }  // namespace
 
-std::string StrictJson::child_pointer(const std::string& pointer, const std::string& name) {
-  std::string escaped;
-  for (const char c : name) {
-    if (c == '~') escaped += "~0";
-    else if (c == '/') escaped += "~1";
-    else escaped += c;
-  }
-  return pointer + "/" + escaped;
-}
-
-std::optional<StrictJson> StrictJson::parse(std::string_view text) {
-  StrictJson document;
-  std::vector<Frame> stack;
-  auto open = [&](bool is_object) {
-    std::string pointer;
-    if (!stack.empty())
-      pointer = stack.back().is_object ? child_pointer(stack.back().pointer, stack.back().last_key)
-                                       : stack.back().pointer + "/-";
-    stack.push_back(Frame{is_object, std::move(pointer), {}, {}});
-  };
-  const json::parser_callback_t track = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: open(true); break;
-      case json::parse_event_t::array_start: open(false); break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end: stack.pop_back(); break;
-      case json::parse_event_t::key: {
-        Frame& frame = stack.back();
-        frame.last_key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.last_key).second)
-          document.duplicated_.insert(child_pointer(frame.pointer, frame.last_key));
-        break;
-      }
-      case json::parse_event_t::value: break;
-    }
-    return true;
-  };
-  try {
-    document.root_ = json::parse(text.begin(), text.end(), track);
-  } catch (const json::exception&) {
+std::optional<json> parse_strict_json(std::string_view text) {
+  // The JSON library takes a NUL byte for the end of the text and would accept
+  // whatever follows it; JSON allows no raw NUL anywhere.
+  if (text.size() > MAX_DOCUMENT_BYTES || text.find('\0') != std::string_view::npos) return std::nullopt;
+  DocumentBuilder builder;
+  if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, /*strict=*/true))
     return std::nullopt;
-  }
-  return document;
+  return builder.take_root();
 }
 
-const json* StrictJson::member(const json& object, const std::string& pointer, const std::string& name) const {
-  if (duplicated_.count(child_pointer(pointer, name))) throw InvalidDocument{};
+const json* member(const json& object, const char* name) {
   const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
+  if (found == object.end()) return nullptr;
+  if (found->is_binary()) throw InvalidDocument{};
+  return &*found;
 }
 
-const json& StrictJson::required(const json& object, const std::string& pointer, const std::string& name) const {
-  const json* value = member(object, pointer, name);
+const json& required_member(const json& object, const char* name) {
+  const json* value = member(object, name);
   if (!value) throw InvalidDocument{};
   return *value;
 }

@@ -1,40 +1,37 @@
-// JSON parsing that remembers which object members appeared more than once
-// (the JSON library keeps only the last one silently).
+// JSON parsing for the update documents: bounded in size and nesting, and aware of
+// object members that appear more than once (the JSON library keeps only the last
+// one silently).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <set>
-#include <string>
 #include <string_view>
 
 namespace nivora::update {
 
+// A signed update document is well under 2 KiB and `ready.json` holds one path;
+// anything this long is not one of them and is refused before it is parsed.
+inline constexpr std::size_t MAX_DOCUMENT_BYTES = 256 * 1024;
+// The records nest two levels deep; the limit leaves room for members added later
+// and keeps the recursive parts of the JSON library far from the stack's end.
+inline constexpr std::size_t MAX_NESTING = 32;
+
 // Thrown by the member readers below; parse functions turn it into "none".
 struct InvalidDocument {};
 
-class StrictJson {
-public:
-  // None when the text is not JSON (trailing content and invalid UTF-8 included).
-  static std::optional<StrictJson> parse(std::string_view text);
+// None when the text is not one JSON value with nothing but white space after it
+// (a NUL byte included), is not UTF-8, is longer than MAX_DOCUMENT_BYTES or nests
+// deeper than MAX_NESTING. The memory used grows linearly with the text.
+std::optional<nlohmann::json> parse_strict_json(std::string_view text);
 
-  const nlohmann::json& root() const { return root_; }
-
-  // The member `name` of the object at `pointer` ("" for the root): nullptr when
-  // absent; InvalidDocument when it appears twice.
-  const nlohmann::json* member(const nlohmann::json& object, const std::string& pointer,
-                               const std::string& name) const;
-  // As `member`, and InvalidDocument when absent too.
-  const nlohmann::json& required(const nlohmann::json& object, const std::string& pointer,
-                                 const std::string& name) const;
-
-  static std::string child_pointer(const std::string& pointer, const std::string& name);
-
-private:
-  nlohmann::json root_;
-  std::set<std::string> duplicated_;  // JSON pointers of repeated members
-};
+// The member `name` of an object from `parse_strict_json`: nullptr when absent;
+// InvalidDocument when it appears more than once.
+const nlohmann::json* member(const nlohmann::json& object, const char* name);
+// As `member`, and InvalidDocument when absent too.
+const nlohmann::json& required_member(const nlohmann::json& object, const char* name);
 
 // Typed reads that throw InvalidDocument on another JSON type or an out-of-range number.
 const std::string& as_string(const nlohmann::json& value);

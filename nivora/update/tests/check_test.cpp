@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/update/check.h"
-#include "nivora/update/sha256.h"
 #include "nivora/update/staging.h"
 #include "test_server.h"
 #include "test_support.h"
@@ -16,18 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::NoProxies;
+using testing::sha256_hex;
 using testing::TemporaryFolder;
 using testing::TestServer;
 using testing::TestSigner;
 
 constexpr const char* LATEST = "/updates/latest.json";
 constexpr const char* PACKAGE = "/pkg/nivora-0.2.0.exe";
-
-std::string sha256_hex(const std::string& bytes) {
-  Sha256 digest;
-  digest.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  return digest.finish_hex();
-}
 
 std::string json_escaped(const std::string& text) {
   std::string escaped;
@@ -83,7 +80,8 @@ TEST_F(UpdateCheck, StagesAVerifiedPackageWhoseHashIsWrittenInCapitals) {
   EXPECT_EQ(testing::read_text(staged), package);
   EXPECT_FALSE(fs::exists(staging / "0.2.0" / "download.part"));
   EXPECT_EQ(testing::read_text(staging / "ready.json"),
-            R"({"version":"0.2.0","path":")" + json_escaped(path_to_utf8(staged)) + R"(","attempted":false})");
+            R"({"version":"0.2.0","path":")" + json_escaped(path_to_utf8(staged)) + R"(","attempted":false,"sha256":")" +
+                sha256_hex(package) + R"("})");
   EXPECT_TRUE(capture.contains("INFO nivora_app::update: atualizações: a descarregar a versão 0.2.0"));
   EXPECT_TRUE(capture.contains("INFO nivora_app::update: atualizações: versão 0.2.0 pronta"));
 }
@@ -102,7 +100,8 @@ TEST_F(UpdateCheck, NothingNewerMeansNoDownload) {
 TEST_F(UpdateCheck, AlreadyStagedVersionIsReportedWithoutDownloading) {
   fs::create_directories(staging / "0.2.0");
   testing::write_text(staging / "0.2.0" / "Nivora App.exe", "staged before");
-  ASSERT_FALSE(write_ready(staging, Ready{"0.2.0", staging / "0.2.0" / "Nivora App.exe", false}));
+  ASSERT_FALSE(
+      write_ready(staging, Ready{"0.2.0", staging / "0.2.0" / "Nivora App.exe", false, sha256_hex("staged before")}));
   publish("0.2.0", "package");
 
   const auto result = check_for_update(context);
@@ -115,11 +114,58 @@ TEST_F(UpdateCheck, AlreadyStagedVersionIsReportedWithoutDownloading) {
 
 TEST_F(UpdateCheck, StagedRecordThatIsNoLongerUsableIsDownloadedAgain) {
   fs::create_directories(staging);
-  ASSERT_FALSE(write_ready(staging, Ready{"0.2.0", staging / "0.2.0" / "Nivora App.exe", false}));  // file gone
+  const fs::path staged = staging / "0.2.0" / "Nivora App.exe";
+  // The file is gone; then a record from before staged files carried their digest.
+  ASSERT_FALSE(write_ready(staging, Ready{"0.2.0", staged, false, sha256_hex("package")}));
   publish("0.2.0", "package");
   const auto result = check_for_update(context);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(package_requests(), 1u);
+
+  testing::write_text(staging / "ready.json",
+                      R"({"version":"0.2.0","path":")" + json_escaped(path_to_utf8(staged)) + R"(","attempted":false})");
+  ASSERT_TRUE(check_for_update(context).ok());
+  EXPECT_EQ(package_requests(), 2u);
+  EXPECT_EQ(read_ready(staging)->sha256, sha256_hex("package"));
+}
+
+TEST_F(UpdateCheck, EndlessManifestBodyIsCutOffAtItsLimit) {
+  // Far more than any signed document; the check stops reading at the limit.
+  server.route(LATEST, TestServer::stream(64u << 20, 64u << 20, '['));
+  const auto result = check_for_update(context);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "o manifesto passa do limite de 262144 bytes");
+  EXPECT_FALSE(fs::exists(staging));
+}
+
+// A client whose request throws, as one that runs out of memory does.
+class ThrowingClient final : public HttpClient {
+public:
+  explicit ThrowingClient(std::function<void()> raise) : raise_(std::move(raise)) {}
+  std::optional<std::string> get(const std::string&, ResponseHandler&) override {
+    raise_();
+    return std::nullopt;
+  }
+
+private:
+  std::function<void()> raise_;
+};
+
+TEST_F(UpdateCheck, ExceptionsBecomeTheCheckError) {
+  const struct {
+    std::function<void()> raise;
+    const char* error;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "sem memória"},
+      {[] { throw std::runtime_error("falhou"); }, "falhou"},
+      {[] { throw 7; }, "erro inesperado"},
+  };
+  for (const auto& c : cases) {
+    context.make_client = [&] { return std::make_unique<ThrowingClient>(c.raise); };
+    const auto result = check_for_update(context);
+    ASSERT_FALSE(result.ok()) << c.error;
+    EXPECT_EQ(result.error(), c.error);
+  }
 }
 
 // Turns the manifest's base64url text into the standard alphabet or pads it,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #ifndef _WIN32
@@ -10,6 +11,7 @@
 #endif
 
 #include "file_ops.h"
+#include "install_steps.h"
 #include "nivora/log.h"
 #include "nivora/update/install.h"
 #include "test_support.h"
@@ -41,7 +43,18 @@ protected:
     context.start_process = UpdateContext::current().start_process;
   }
 
-  void stage(bool attempted) { ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, attempted}), std::nullopt); }
+  void stage(bool attempted) {
+    ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, attempted, testing::sha256_hex(testing::read_text(staged))}),
+              std::nullopt);
+  }
+
+  // The installed program is untouched and nothing was moved aside.
+  void expect_old_version_in_place() const {
+    EXPECT_EQ(testing::read_text(executable), "old version");
+    EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
+  }
+
+  static std::optional<std::string> fail_with(const char* text) { return std::string(text); }
 
   // The arguments the started copy recorded, waiting for it up to 20 s.
   std::optional<std::string> started_arguments() const {
@@ -112,16 +125,111 @@ TEST_F(Install, WriteProbeLeavesNothingBehind) {
 }
 
 TEST_F(Install, FailedCopyPutsTheRunningExecutableBack) {
-  log::Capture capture;
-  const Ready missing{"0.2.0", staging / "0.2.0" / "gone.exe", false};
-  fs::create_directories(staging);
+  stage(false);
+  InstallSteps steps;
+  steps.copy = [](const fs::path&, const fs::path& to, const fs::path&, const std::string&) {
+    testing::write_text(to, "half a program");
+    return fail_with("disco cheio");
+  };
 
-  const auto error = install_update(context, missing);
+  EXPECT_EQ(install_update(context, *read_ready(staging), steps), "disco cheio");
+
+  expect_old_version_in_place();
+  EXPECT_FALSE(fs::exists(executable.parent_path() / RESTORE_NOTE));
+  EXPECT_NE(testing::read_text(staging / "ready.json").find("\"attempted\":true"), std::string::npos);
+}
+
+TEST_F(Install, OnlyTheUnchangedStagedFileIsInstalled) {
+  const fs::path elsewhere = temp.path() / "elsewhere.exe";
+  fs::copy_file(staged, elsewhere);
+  const std::string digest = testing::sha256_hex(testing::read_text(staged));
+  const struct {
+    const char* name;
+    Ready record;
+    std::function<void()> tamper;
+    std::string error;
+  } cases[] = {
+      {"record pointing outside", Ready{"0.2.0", elsewhere, false, digest}, [] {},
+       "o ficheiro preparado não é o da pasta de atualizações"},
+      {"record pointing at another version", Ready{"0.3.0", staged, false, digest}, [] {},
+       "o ficheiro preparado não é o da pasta de atualizações"},
+      {"staged file changed", Ready{"0.2.0", staged, false, digest},
+       [&] { testing::write_text(staged, testing::read_text(staged) + "!"); }, PACKAGE_CHANGED},
+      {"record without a digest", Ready{"0.2.0", staged, false, ""}, [] {}, PACKAGE_CHANGED},
+  };
+  const std::string original = testing::read_text(staged);
+  for (const auto& c : cases) {
+    testing::write_text(staged, original);
+    c.tamper();
+    EXPECT_EQ(install_update(context, c.record), c.error) << c.name;
+    expect_old_version_in_place();
+  }
+  // A record pointing outside is not even offered at start.
+  ASSERT_EQ(write_ready(staging, Ready{"0.2.0", elsewhere, false, digest}), std::nullopt);
+  EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
+  expect_old_version_in_place();
+}
+
+TEST_F(Install, StagedFileChangedDuringTheCopyIsUndone) {
+  stage(false);
+  InstallSteps steps;
+  steps.copy = [&](const fs::path& from, const fs::path& to, const fs::path& mode_from, const std::string& sha256) {
+    testing::write_text(from, "swapped after the check");
+    return copy_verified(from, to, mode_from, sha256);
+  };
+
+  EXPECT_EQ(install_update(context, *read_ready(staging), steps), PACKAGE_CHANGED);
+  expect_old_version_in_place();
+}
+
+TEST_F(Install, FailedWayBackIsReportedAndTheNextStartPutsTheOldProgramBack) {
+  stage(false);
+  InstallSteps broken;
+  broken.copy = [](const fs::path&, const fs::path& to, const fs::path&, const std::string&) {
+    testing::write_text(to, "half a program");
+    return fail_with("disco cheio");
+  };
+  broken.put_back = [](const fs::path&, const fs::path&) { return fail_with("ficheiro bloqueado"); };
+  log::Capture capture;
+
+  const auto error = install_update(context, *read_ready(staging), broken);
 
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(testing::read_text(executable), "old version");
-  EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
-  EXPECT_NE(testing::read_text(staging / "ready.json").find("\"attempted\":true"), std::string::npos);
+  EXPECT_NE(error->find("disco cheio"), std::string::npos) << *error;
+  EXPECT_NE(error->find("ficheiro bloqueado"), std::string::npos) << *error;
+  EXPECT_TRUE(capture.contains("ERROR nivora_app::update: atualizações: a versão anterior ficou em "));
+  EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
+
+  // A start that still cannot put it back keeps every file and says so.
+  EXPECT_EQ(run_start_updates(context, broken), StartOutcome::start_normally);
+  EXPECT_TRUE(capture.contains(
+      "ERROR nivora_app::update: atualizações: não foi possível repor a versão anterior: ficheiro bloqueado"));
+  EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
+
+  EXPECT_EQ(run_start_updates(context), StartOutcome::start_normally);
+  expect_old_version_in_place();
+  EXPECT_FALSE(fs::exists(executable.parent_path() / RESTORE_NOTE));
+  EXPECT_TRUE(capture.contains("WARN nivora_app::update: atualizações: a versão anterior foi reposta em "));
+}
+
+TEST_F(Install, InstallAfterAFailedWayBackPutsTheOldProgramBackFirst) {
+  stage(false);
+  InstallSteps broken;
+  broken.copy = [](const fs::path&, const fs::path&, const fs::path&, const std::string&) {
+    return fail_with("disco cheio");
+  };
+  broken.put_back = [](const fs::path&, const fs::path&) { return fail_with("ficheiro bloqueado"); };
+  ASSERT_TRUE(install_update(context, *read_ready(staging), broken).has_value());
+  testing::write_text(executable, "half a program");
+
+  // From the menu of the program that kept running: it must not delete the only
+  // working copy before moving the executable aside again.
+  stage(false);
+  EXPECT_EQ(install_update(context, *read_ready(staging)), std::nullopt);
+
+  EXPECT_EQ(started_arguments(), "--updated\n");
+  EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
+  EXPECT_FALSE(fs::exists(executable.parent_path() / RESTORE_NOTE));
 }
 
 #ifndef _WIN32
@@ -200,14 +308,15 @@ TEST_F(Install, UnknownExecutableFailsAfterMarkingTheAttempt) {
   EXPECT_EQ(install_update(context, *read_ready(staging)), "não sei onde o app está instalado");
   EXPECT_TRUE(read_ready(staging)->attempted);
   context.staging.reset();
-  EXPECT_EQ(install_update(context, Ready{"0.2.0", staged, false}), "sem pasta de dados");
+  EXPECT_EQ(install_update(context, *read_ready(staging)), "sem pasta de dados");
 }
 
 TEST_F(Install, CleanStagingKeepsOnlyTheRecordedVersion) {
   fs::create_directories(staging / "0.3.0");
   testing::write_text(staging / "0.3.0" / "Nivora App.exe", "exe");
   testing::write_text(staging / "notes.txt", "mine");
-  ASSERT_EQ(write_ready(staging, Ready{"0.3.0", staging / "0.3.0" / "Nivora App.exe", false}), std::nullopt);
+  ASSERT_EQ(write_ready(staging, Ready{"0.3.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")}),
+            std::nullopt);
 
   clean_staging(context);
   EXPECT_FALSE(fs::exists(staging / "0.2.0"));
@@ -215,7 +324,8 @@ TEST_F(Install, CleanStagingKeepsOnlyTheRecordedVersion) {
   EXPECT_TRUE(fs::exists(staging / "ready.json"));
 
   // A record for a version that is not newer is not usable: every folder goes.
-  ASSERT_EQ(write_ready(staging, Ready{"0.1.0", staging / "0.3.0" / "Nivora App.exe", false}), std::nullopt);
+  ASSERT_EQ(write_ready(staging, Ready{"0.1.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")}),
+            std::nullopt);
   clean_staging(context);
   EXPECT_FALSE(fs::exists(staging / "0.3.0"));
   EXPECT_FALSE(fs::exists(staging / "ready.json"));

@@ -52,8 +52,37 @@ TEST(Manifest, ParsesTypesStrictly) {
       {R"({"v":1,"version":"0.2.0","version":"0.3.0"})", false},
       {R"({"v":1})", false},
       {R"({"v":1,"version":2})", false},
+      {R"({"v":1,"version":"0.2.0","windows":)" + asset() + R"(,"windows":)" + asset() + "}", false},
+      {R"({"v":1,"version":"0.2.0","windows":)" + asset() + R"(,"windows":1})", false},
+      {R"({"v":1,"notes":{"version":"x","v":2},"version":"0.2.0"})", true},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_manifest(c.json).has_value(), c.parses) << c.json;
+}
+
+// Everything after the value must be white space; the JSON library on its own
+// stops at a NUL byte and would ignore what follows it.
+TEST(StrictDocuments, NulByteAnywhereRefusesTheText) {
+  using namespace std::string_literals;
+  const std::string signed_text = R"({"manifest":"bQ","signature":"cw"})";
+  const std::string manifest = R"({"v":1,"version":"0.2.0"})";
+  ASSERT_TRUE(parse_signed(signed_text));
+  ASSERT_TRUE(parse_manifest(manifest));
+  for (const std::string& tail : {"\0"s, "\0x"s, " \0 "s, "\0{}"s, "\n\0\n"s}) {
+    EXPECT_FALSE(parse_signed(signed_text + tail)) << ::testing::PrintToString(tail);
+    EXPECT_FALSE(parse_manifest(manifest + tail)) << ::testing::PrintToString(tail);
+  }
+  EXPECT_FALSE(parse_signed("{\"manifest\":\"bQ\0\",\"signature\":\"cw\"}"s));
+  EXPECT_FALSE(parse_signed("\0"s + signed_text));
+  // An escaped NUL is ordinary JSON.
+  EXPECT_TRUE(parse_signed(R"({"manifest":"bQ","signature":"cw","note":"a\u0000b"})"));
+}
+
+TEST(StrictDocuments, NestingIsBounded) {
+  const auto nested = [](std::size_t depth) {
+    return R"({"manifest":"bQ","signature":"cw","extra":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(parse_signed(nested(16)));     // room for members added later
+  EXPECT_FALSE(parse_signed(nested(5000)));  // refused, not recursed into
 }
 
 TEST(Manifest, Validity) {

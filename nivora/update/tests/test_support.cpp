@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "nivora/update/base64.h"
+#include "nivora/update/sha256.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -67,6 +68,12 @@ NoProxies::NoProxies()
 std::string TestSigner::sign(const std::string& manifest_text) const {
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(manifest_text.data()), manifest_text.size());
   return to_json(Signed{encode_base64url(bytes), encode_base64url(ed25519_sign(seed, bytes))});
+}
+
+std::string sha256_hex(const std::string& bytes) {
+  Sha256 digest;
+  digest.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return digest.finish_hex();
 }
 
 std::string read_text(const std::filesystem::path& path) {

@@ -57,6 +57,9 @@ struct TestSigner {
   std::string sign(const std::string& manifest_text) const;
 };
 
+// SHA-256 of the bytes as 64 lower-case hexadecimal characters.
+std::string sha256_hex(const std::string& bytes);
+
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, const std::string& text);
 

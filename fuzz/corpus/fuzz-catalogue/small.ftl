@@ -1,0 +1,7 @@
+# comment
+menu-auto = Automatic — {season} ({effect})
+
+no equals here
+key=a=b
+  spaced   =   value  
+key = later
