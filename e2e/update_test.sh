@@ -9,23 +9,26 @@
 #   2. The real package: the check stages it, the menu offers it, choosing it
 #      replaces the executable, starts the new one with "--updated", and the old
 #      process exits with status 0.
-#   update_test.sh SOURCE_DIR KEYED_BUILD_DIR GENERATOR TOOLCHAIN_FILE SIGNER_EXE STAND_IN_EXE ARTEFACT_DIR
+#   update_test.sh SOURCE_DIR KEYED_BUILD_DIR SIGNER_EXE STAND_IN_EXE ARTEFACT_DIR CONFIGURE_ARGS...
+# CONFIGURE_ARGS are the Windows build's own (generator, toolchain, build type,
+# warnings), so the keyed build compiles the same commands and ccache has them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
 e2e_require_tools
-for built in "$5" "$6"; do
+for built in "$3" "$4"; do
   [[ -f $built ]] || { echo "FAIL: $built is not built"; exit 1; }
 done
 source_dir=$(realpath "$1")
 keyed_build=$(realpath -m "$2")
-generator=$3
-toolchain=$(realpath "$4")
-signer=$(realpath "$5")
-stand_in=$(realpath "$6")
-e2e_setup "$7"
+signer=$(realpath "$3")
+stand_in=$(realpath "$4")
+artefacts=$5
+shift 5
+configure_args=("$@")
+e2e_setup "$artefacts"
 test_start=$SECONDS
 
 readonly OFFERED_VERSION=0.2.0
@@ -42,8 +45,8 @@ echo "== a test key, and the program built with it"
 public_key=$(signer_run keygen release.key | tr -d '\r\n')
 [[ ${#public_key} == 44 ]] || { echo "FAIL: keygen printed '$public_key'"; exit 1; }
 build_start=$SECONDS
-if ! { cmake -S "$source_dir" -B "$keyed_build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBUILD_TESTING=OFF -DNIVORA_UPDATE_KEY="$public_key" &&
+if ! { cmake -S "$source_dir" -B "$keyed_build" "${configure_args[@]}" -DBUILD_TESTING=OFF \
+         -DNIVORA_UPDATE_KEY="$public_key" &&
        cmake --build "$keyed_build" --target nivora-app-exe; } >"$E2E_OUT/keyed-build.log" 2>&1; then
   tail -n 30 "$E2E_OUT/keyed-build.log"
   echo "FAIL: the program with the test key did not build"
