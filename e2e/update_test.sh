@@ -80,6 +80,7 @@ update_url="http://127.0.0.1:$(cat "$E2E_WORK/port")"
 
 staging="$E2E_LOCAL/updates"
 start_with_updates() {
+  rm -f "$E2E_LOG"  # the program starts a new one; the waits below must not read the last run's
   e2e_start_program "$installed_windows" NIVORA_UPDATE_URL="$update_url"
   e2e_wait_for 180 "first layer" e2e_log_has "camada " || e2e_fail "no layer in the log"
 }
