@@ -7,6 +7,7 @@
 
 #include "fakes.h"
 #include "nivora/app/app_state.h"
+#include "nivora/core/stepping.h"
 #include "nivora/render/recording.h"
 
 namespace nivora::app::testing {
@@ -47,11 +48,16 @@ void run_ticks(benchmark::State& bench, const Desk& desk) {
     app.about_to_wait(loop);
   }
   std::uint64_t instances = 0;
+  const std::uint64_t steps_before = steps_in(app.layers().front().scene.time);
   for (auto _ : bench) {
     clock.advance(*loop.wake - clock.now());
     app.about_to_wait(loop);
     for (const Layer& layer : app.layers()) instances += layer.output.instances.size();
   }
+  // One step per frame shows every measured tick was a drawn frame.
+  bench.counters["steps/frame"] = benchmark::Counter(
+      static_cast<double>(steps_in(app.layers().front().scene.time) - steps_before) /
+      static_cast<double>(bench.iterations()));
   bench.counters["instances/frame"] =
       benchmark::Counter(static_cast<double>(instances) / static_cast<double>(bench.iterations()));
 }

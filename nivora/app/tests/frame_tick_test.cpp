@@ -164,7 +164,9 @@ TEST_F(FrameTickTest, CursorIsGivenInLayerPixelsWithASmoothedVelocity) {
     platform.cursor = e.at;
     run_frames(1);
     EXPECT_EQ(s.cursor_present, e.on_second) << e.at.x << "," << e.at.y;
-    if (!e.on_second) EXPECT_EQ(s.cursor_velocity.x, 0.0f);
+    if (!e.on_second) {
+      EXPECT_EQ(s.cursor_velocity.x, 0.0f);
+    }
   }
   platform.cursor.reset();
   run_frames(1);

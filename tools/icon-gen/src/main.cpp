@@ -1,27 +1,23 @@
-// nivora-icon-gen OUTPUT.ico: writes the program icon at the sizes Windows shows
-// (title bars, lists, the taskbar, Explorer's medium icons).
+// nivora-icon-gen OUTPUT.ico: writes the program icon, the tray icon's picture, as
+// an .ico file for the executable's resources.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "ico_file.h"
-#include "icon_image.h"
-
-namespace {
-
-constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64};
-
-}  // namespace
+#include "nivora/tray/icon_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: nivora-icon-gen OUTPUT.ico\n";
     return 2;
   }
-  std::vector<nivora::icon::IconImage> images;
-  for (int size : ICON_SIZES) images.push_back({size, nivora::icon::badge_image(size)});
-  const std::vector<std::uint8_t> bytes = nivora::icon::encode_ico(images);
+  const nivora::tray::IconImage picture = nivora::tray::make_icon_image();
+  const nivora::icon::IconImage image{nivora::tray::ICON_SIZE, {picture.begin(), picture.end()}};
+  const std::vector<std::uint8_t> bytes = nivora::icon::encode_ico({image});
 
   // Written beside the target and renamed, so a failed run never leaves half an icon.
   const std::string target = argv[1];

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ico_file.h"
-#include "icon_image.h"
 
 namespace nivora::icon {
 namespace {
@@ -13,51 +12,6 @@ std::uint32_t read32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 std::uint32_t read16(const std::vector<std::uint8_t>& bytes, std::size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
-
-struct Rgba {
-  int r, g, b, a;
-};
-
-Rgba pixel(const std::vector<std::uint8_t>& rgba, int size, int x, int y) {
-  const std::size_t at = (static_cast<std::size_t>(y) * size + x) * 4;
-  return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
-}
-
-TEST(BadgeImage, WhiteSeedHeadOnARoundVioletBadge) {
-  const std::vector<std::uint8_t> image = badge_image(32);
-  ASSERT_EQ(image.size(), 32u * 32u * 4u);
-  // Outside the disc: nothing.
-  EXPECT_EQ(pixel(image, 32, 0, 0).a, 0);
-  EXPECT_EQ(pixel(image, 32, 31, 31).a, 0);
-  // The seed head's centre and the stem are white and opaque.
-  for (auto [x, y] : {std::pair{15, 13}, std::pair{15, 24}}) {
-    const Rgba p = pixel(image, 32, x, y);
-    EXPECT_EQ(p.r, 255);
-    EXPECT_EQ(p.g, 255);
-    EXPECT_EQ(p.b, 255);
-    EXPECT_EQ(p.a, 255);
-  }
-  // Away from the head the badge shows: violet (blue above red above green),
-  // growing redder towards the bottom.
-  const Rgba upper = pixel(image, 32, 4, 12);
-  const Rgba lower = pixel(image, 32, 8, 28);
-  for (const Rgba& p : {upper, lower}) {
-    EXPECT_GT(p.b, p.r);
-    EXPECT_GT(p.r, p.g);
-    EXPECT_EQ(p.a, 255);
-  }
-  EXPECT_GT(lower.r, upper.r);
-}
-
-TEST(BadgeImage, LargerSizesDrawTheSamePicture) {
-  const std::vector<std::uint8_t> small = badge_image(32);
-  const std::vector<std::uint8_t> large = badge_image(64);
-  // Pixel (x, y) at 32 covers (2x .. 2x+1, 2y .. 2y+1) at 64; opaque white and
-  // transparent places agree.
-  EXPECT_EQ(pixel(large, 64, 31, 27).r, 255);
-  EXPECT_EQ(pixel(large, 64, 0, 0).a, 0);
-  EXPECT_EQ(pixel(small, 32, 15, 13).r, 255);
-}
 
 TEST(EncodeIco, WritesBottomUpBgraWithATransparencyMask) {
   // 2 × 2: red, green on top; blue, transparent below.
@@ -91,7 +45,8 @@ TEST(EncodeIco, WritesBottomUpBgraWithATransparencyMask) {
 }
 
 TEST(EncodeIco, PlacesSeveralImagesOneAfterAnother) {
-  const std::vector<std::uint8_t> bytes = encode_ico({{16, badge_image(16)}, {256, badge_image(256)}});
+  const std::vector<std::uint8_t> bytes = encode_ico(
+      {{16, std::vector<std::uint8_t>(16 * 16 * 4, 7)}, {256, std::vector<std::uint8_t>(256 * 256 * 4, 9)}});
   EXPECT_EQ(read16(bytes, 4), 2u);
   EXPECT_EQ(bytes[6 + 16], 0);  // 256 is written as 0
   const std::uint32_t first_end = read32(bytes, 6 + 8) + read32(bytes, 6 + 12);
