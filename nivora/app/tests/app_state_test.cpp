@@ -32,7 +32,8 @@ TEST_F(AppStateTest, ActiveEffectIsThePreferredKindOrTheSeasons) {
 TEST_F(AppStateTest, CreationReadsTheStagedVersionAndOpensNoWindow) {
   const auto staging = folder.path() / "updates";
   write_text(staging / "9.9.9" / update::STAGED_EXECUTABLE, "new");
-  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staging / "9.9.9" / update::STAGED_EXECUTABLE, false}));
+  ASSERT_FALSE(update::write_ready(
+      staging, {"9.9.9", staging / "9.9.9" / update::STAGED_EXECUTABLE, false, testing::sha256_hex("new")}));
   create();
   EXPECT_EQ(app->update_version(), "9.9.9");
   EXPECT_EQ(platform.monitor_reads, 0);

@@ -1,9 +1,11 @@
 #include "fakes.h"
 
 #include <cmath>
+#include <span>
 
 #include "nivora/app/fullscreen.h"
 #include "nivora/app/layer_window.h"
+#include "nivora/update/sha256.h"
 
 namespace nivora::app::testing {
 
@@ -23,6 +25,12 @@ std::optional<std::string> FakePlatform::prepare_layer_window(LayerWindow&, cons
 
 bool FakePlatform::has_fullscreen_window(const RectF64& monitor, std::span<const DesktopWindow> list) const {
   return covers_monitor(monitor, list);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  update::Sha256 digest;
+  digest.update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return digest.finish_hex();
 }
 
 MonitorInfo monitor_at(std::string name, double x, double y, double w, double h, double scale) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nivora/app/event_loop.h"
@@ -118,6 +119,9 @@ public:
 private:
   std::uint64_t next_window_ = 0x100;
 };
+
+// The SHA-256 a staged record carries for a package with these bytes.
+std::string sha256_hex(std::string_view bytes);
 
 // A monitor at (x, y) of w × h with scale 1 and no taskbar.
 MonitorInfo monitor_at(std::string name, double x, double y, double w, double h, double scale = 1.0);

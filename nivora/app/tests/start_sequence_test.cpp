@@ -256,7 +256,7 @@ protected:
 };
 
 TEST_F(StartWithUpdates, AStagedVersionIsHandedOverBeforeTheSingleInstanceCheck) {
-  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, false}));
+  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, false, testing::sha256_hex("new program")}));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"logger", "updates"})) << "no mutex, no window";
   ASSERT_EQ(started.size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(StartWithUpdates, AStagedVersionIsHandedOverBeforeTheSingleInstanceCheck)
 }
 
 TEST_F(StartWithUpdates, AVersionThatFailedToStartIsDiscardedAndTheProgramStarts) {
-  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, true}));
+  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, true, testing::sha256_hex("new program")}));
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(capture.contains(
       "WARN nivora_app::update: atualizações: a versão 9.9.9 já foi tentada e não arrancou; a descartar"));

@@ -72,7 +72,8 @@ protected:
     const auto folder = dir_ / "updates" / version;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Nivora App.exe") << "new";
-    ASSERT_FALSE(update::write_ready(dir_ / "updates", update::Ready{version, folder / "Nivora App.exe", false}));
+    ASSERT_FALSE(update::write_ready(dir_ / "updates",
+                                     update::Ready{version, folder / "Nivora App.exe", false, sha256_hex("new")}));
   }
 
   std::filesystem::path dir_;
