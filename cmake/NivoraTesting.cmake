@@ -29,7 +29,9 @@ function(nivora_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # Mesa's software rasteriser draws on one thread in the tests: its worker threads make
+  # LeakSanitizer's stop-the-world fail now and then at exit, and compete with ctest -j.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LP_NUM_THREADS=0")
 endfunction()
 
 # nivora_benchmark(name SOURCES ... LIBS ...): built only where Google Benchmark exists.
