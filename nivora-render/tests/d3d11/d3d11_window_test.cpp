@@ -54,8 +54,15 @@ TEST_F(D3d11Window, FrameReadBackReachesTheLayeredWindow) {
   pump_messages();
   // The presenter took the frame: no refusal was logged.
   EXPECT_FALSE(capture.contains("janela não atualizada")) << ::testing::PrintToString(capture.lines());
+  // The X server shows the window a moment later, under a window manager and on a busy
+  // machine; wait for it rather than read the screen once.
   HDC screen = GetDC(nullptr);
-  const COLORREF inside = GetPixel(screen, LEFT + 8, TOP + 8);
+  COLORREF inside = GetPixel(screen, LEFT + 8, TOP + 8);
+  for (int attempt = 0; attempt < 60 && inside != RGB(255, 0, 0); ++attempt) {
+    Sleep(50);
+    pump_messages();
+    inside = GetPixel(screen, LEFT + 8, TOP + 8);
+  }
   const COLORREF beside = GetPixel(screen, LEFT + 20, TOP + 8);
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(inside, RGB(255, 0, 0));
