@@ -14,6 +14,7 @@
 #include "nivora/core/geom.h"
 #include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
+#include "headless_gpu.h"
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/renderer.h"
 
@@ -23,26 +24,8 @@ namespace {
 constexpr std::uint32_t WIDTH = 1920;
 constexpr std::uint32_t HEIGHT = 1080;
 
-struct Gpu {
-  GpuContext context;
-  std::optional<LayerRenderer> renderer;
-};
-
-Gpu& gpu() {
-  static Gpu* shared = [] {
-    auto* g = new Gpu;
-    auto instance = gl::create_headless_instance();
-    if (!instance.ok()) return g;
-    auto surface = gl::create_offscreen_surface();
-    auto context = create_gpu_context(instance.value(), *surface);
-    if (!context.ok()) return g;
-    g->context = context.value();
-    auto renderer = create_layer_renderer(*g->context.adapter, *g->context.device, surface, WIDTH, HEIGHT);
-    if (renderer.ok()) g->renderer = std::move(renderer.value());
-    return g;
-  }();
-  return *shared;
-}
+using Gpu = bench::HeadlessGpu;
+Gpu& gpu() { return bench::headless_gpu<WIDTH, HEIGHT>(); }
 
 // A tide frame of a desktop with 20 windows (a few standing in the beach), with or without
 // its particles, optionally during a surge with the cursor splashing through the water.
