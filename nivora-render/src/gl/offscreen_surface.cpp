@@ -31,16 +31,21 @@ public:
   gpu::PresentStatus present() override { return gpu::PresentStatus::success; }
 
   std::vector<std::uint8_t> read_pixels() override {
-    if (!target_) return {};
-    const auto& gl = api();
     std::vector<std::uint8_t> pixels(std::size_t{width()} * height() * 4);
+    if (!read_pixels_into(pixels)) return {};
+    return pixels;
+  }
+
+  bool read_pixels_into(std::span<std::uint8_t> out) override {
+    if (!target_ || out.size() != std::size_t{width()} * height() * 4) return false;
+    const auto& gl = api();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer());
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     // Memory row 0 of a texture target is the frame's top row.
     gl.ReadPixels(0, 0, static_cast<GLsizei>(width()), static_cast<GLsizei>(height()), GL_RGBA,
-                  GL_UNSIGNED_BYTE, pixels.data());
+                  GL_UNSIGNED_BYTE, out.data());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return pixels;
+    return true;
   }
 
   std::uint32_t width() const override { return target_ ? target_->width() : 0; }

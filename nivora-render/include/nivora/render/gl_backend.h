@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "nivora/render/gpu.h"
@@ -30,6 +31,9 @@ class OffscreenSurface : public gpu::Surface {
 public:
   // The last presented frame, RGBA8, premultiplied, rows from the top of the frame.
   virtual std::vector<std::uint8_t> read_pixels() = 0;
+  // The same into a buffer the caller keeps (width × height × 4 bytes), so a frame
+  // presented every tick reads back without allocating; false when the sizes differ.
+  virtual bool read_pixels_into(std::span<std::uint8_t> out) = 0;
   virtual std::uint32_t width() const = 0;
   virtual std::uint32_t height() const = 0;
 };

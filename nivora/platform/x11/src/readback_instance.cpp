@@ -118,10 +118,11 @@ public:
   gpu::PresentStatus present() override {
     const gpu::PresentStatus status = inner_->present();
     if (status != gpu::PresentStatus::success || !image_ || image_->image() == nullptr) return status;
-    const std::vector<std::uint8_t> rgba = inner_->read_pixels();
     XImage* out = image_->image();
     const std::size_t width = static_cast<std::size_t>(out->width);
-    if (rgba.size() < width * static_cast<std::size_t>(out->height) * 4) return status;
+    rgba_.resize(width * static_cast<std::size_t>(out->height) * 4);  // kept: no allocation per frame
+    if (!inner_->read_pixels_into(rgba_)) return status;
+    const std::vector<std::uint8_t>& rgba = rgba_;
     // Premultiplied RGBA rows, top first, into the window's ARGB32 (B, G, R, A in memory).
     for (int y = 0; y < out->height; ++y) {
       const std::uint8_t* from = rgba.data() + static_cast<std::size_t>(y) * width * 4;
@@ -144,6 +145,7 @@ private:
   GC gc_ = nullptr;
   std::shared_ptr<render::gl::OffscreenSurface> inner_;
   std::unique_ptr<WindowImage> image_;
+  std::vector<std::uint8_t> rgba_;  // the last frame read back, RGBA rows from the top
 };
 
 class ReadbackInstance final : public gpu::Instance {
