@@ -3,7 +3,7 @@
 #pragma once
 
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render {
 

@@ -11,7 +11,7 @@
 
 #include "d3d11/shader_compiler.h"
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::d3d11 {
 

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "d3d11/com.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::d3d11 {
 

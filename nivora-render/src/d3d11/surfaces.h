@@ -8,7 +8,7 @@
 
 #include "d3d11/com.h"
 #include "d3d11/d3d11_backend.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::d3d11 {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::win32 {
 

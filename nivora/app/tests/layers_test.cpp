@@ -14,15 +14,15 @@ class FlakyInstance final : public render::gpu::Instance {
 public:
   FlakyInstance(std::shared_ptr<render::recording::Instance> inner, int refusals)
       : inner_(std::move(inner)), refusals_(refusals) {}
-  render::Result<std::shared_ptr<render::gpu::Adapter>> request_adapter(
+  nivora::Result<std::shared_ptr<render::gpu::Adapter>> request_adapter(
       const render::gpu::AdapterOptions& options) override {
     if (refusals_ > 0) {
       --refusals_;
-      return render::Error{"ocupado"};
+      return nivora::Error{"ocupado"};
     }
     return inner_->request_adapter(options);
   }
-  render::Result<std::shared_ptr<render::gpu::Surface>> create_surface(
+  nivora::Result<std::shared_ptr<render::gpu::Surface>> create_surface(
       const render::gpu::SurfaceSource& source) override {
     return inner_->create_surface(source);
   }

@@ -58,13 +58,13 @@ TEST_F(UpdateCheckTest, NoCheckWithoutKeyOrAddressAndNoRetryBeforeADayWhenTheThr
 TEST(BackgroundUpdateCheck, PostsTheStagedVersionOrNoneWithTheFailureLogged) {
   log::Capture capture(log::Filter::parse("trace"));
   struct Case {
-    update::Result<std::optional<std::string>> result;
+    nivora::Result<std::optional<std::string>> result;
     std::optional<std::string> posted;
   };
   const Case cases[] = {
       {std::optional<std::string>("1.2.3"), "1.2.3"},
       {std::optional<std::string>(), std::nullopt},
-      {update::Failure{"HTTP 503"}, std::nullopt},
+      {nivora::Error{"HTTP 503"}, std::nullopt},
   };
   for (const Case& c : cases) {
     auto proxy = std::make_shared<FakeProxy>();

@@ -57,7 +57,7 @@ std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::s
   platform::win32::Win32PlatformOptions options;
   options.window_events = loop_ ? &loop_->window_events() : nullptr;
   // Without a GPU the layers cannot be created; each attempt then logs why.
-  render::Result<render::WindowsGpu> gpu = render::create_windows_instance();
+  nivora::Result<render::WindowsGpu> gpu = render::create_windows_instance();
   if (gpu.ok()) {
     gpu_ = gpu.value().instance;
     options.extra_layer_ex_style = gpu.value().layer_window_ex_style;

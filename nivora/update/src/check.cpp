@@ -61,46 +61,46 @@ void remove_folder(const std::filesystem::path& folder) {
 }
 
 Result<std::optional<std::string>> run_check(const UpdateContext& context) {
-  if (!context.key) return Failure{"sem chave de atualizações"};
-  if (!context.base_url) return Failure{"sem endereço de atualizações"};
+  if (!context.key) return Error{"sem chave de atualizações"};
+  if (!context.base_url) return Error{"sem endereço de atualizações"};
   const std::string& base_url = *context.base_url;
   const std::unique_ptr<HttpClient> client = context.make_client();
 
   auto fetched = fetch_manifest(*client, base_url, *context.key);
-  if (!fetched.ok()) return Failure{fetched.error()};
+  if (!fetched.ok()) return Error{fetched.error()};
   const Manifest& manifest = fetched.value();
   const std::string& version = manifest.version;
 
   if (!is_newer_version(version)) return std::optional<std::string>();
   if (const auto staged = read_ready(context.staging); staged && staged->version == version)
     return std::optional<std::string>(version);
-  if (!manifest.windows) return Failure{"sem pacote para este sistema"};
+  if (!manifest.windows) return Error{"sem pacote para este sistema"};
   const Asset& asset = *manifest.windows;
-  if (asset.size > MAX_PACKAGE_SIZE) return Failure{"pacote grande demais"};
-  if (!context.staging) return Failure{NO_DATA_FOLDER};
+  if (asset.size > MAX_PACKAGE_SIZE) return Error{"pacote grande demais"};
+  if (!context.staging) return Error{NO_DATA_FOLDER};
   // The version text names a folder that is deleted and recreated below; it must
   // not be able to name anything outside the staging folder.
   const auto staged = staged_executable_path(*context.staging, version);
-  if (!staged) return Failure{"a versão do manifesto não serve de nome de pasta"};
+  if (!staged) return Error{"a versão do manifesto não serve de nome de pasta"};
 
   const std::filesystem::path folder = staged->parent_path();
   remove_folder(folder);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return Failure{filesystem_error_text(error)};
+  if (error) return Error{filesystem_error_text(error)};
 
   log::info(LOG_TARGET, "atualizações: a descarregar a versão {}", version);
   PackageWriter package(folder / PARTIAL_FILE);
-  if (auto failure = client->get(base_url + "/" + asset.path, package)) return Failure{*failure};
-  if (auto failure = package.finish()) return Failure{*failure};
+  if (auto failure = client->get(base_url + "/" + asset.path, package)) return Error{*failure};
+  if (auto failure = package.finish()) return Error{*failure};
 
   const std::string digest = package.digest_hex();
   if (package.count() != asset.size || digest != ascii_lower(asset.sha256)) {
     remove_folder(folder);
-    return Failure{"o pacote não confere com o manifesto"};
+    return Error{"o pacote não confere com o manifesto"};
   }
-  if (auto failure = replace_file(folder / PARTIAL_FILE, *staged)) return Failure{*failure};
-  if (auto failure = write_ready(context.staging, Ready{version, *staged, false, digest})) return Failure{*failure};
+  if (auto failure = replace_file(folder / PARTIAL_FILE, *staged)) return Error{*failure};
+  if (auto failure = write_ready(context.staging, Ready{version, *staged, false, digest})) return Error{*failure};
   log::info(LOG_TARGET, "atualizações: versão {} pronta", version);
   return std::optional<std::string>(version);
 }
@@ -112,15 +112,15 @@ Result<std::optional<std::string>> guarded(const Check& check) noexcept {
   try {
     return check();
   } catch (const std::bad_alloc&) {
-    return Failure{OUT_OF_MEMORY};
+    return Error{OUT_OF_MEMORY};
   } catch (const std::exception& error) {
     try {
-      return Failure{error.what()};
+      return Error{error.what()};
     } catch (...) {
-      return Failure{OUT_OF_MEMORY};  // no memory left even for the text
+      return Error{OUT_OF_MEMORY};  // no memory left even for the text
     }
   } catch (...) {
-    return Failure{UNEXPECTED_ERROR};
+    return Error{UNEXPECTED_ERROR};
   }
 }
 

@@ -30,7 +30,7 @@ public:
 }  // namespace
 
 Result<Manifest> verify_signed_document(std::string_view body, const Ed25519PublicKey& key) {
-  const Failure invalid{INVALID_MANIFEST};
+  const Error invalid{INVALID_MANIFEST};
   const auto document = parse_signed(body);
   if (!document) return invalid;
   const auto manifest_bytes = decode_base64url(trim_white_space(document->manifest));
@@ -46,8 +46,8 @@ Result<Manifest> verify_signed_document(std::string_view body, const Ed25519Publ
 
 Result<Manifest> fetch_manifest(HttpClient& client, const std::string& base_url, const Ed25519PublicKey& key) {
   WholeBody response;
-  if (auto error = client.get(base_url + "/updates/latest.json", response)) return Failure{*error};
-  if (!is_valid_utf8(response.body)) return Failure{"stream did not contain valid UTF-8"};
+  if (auto error = client.get(base_url + "/updates/latest.json", response)) return Error{*error};
+  if (!is_valid_utf8(response.body)) return Error{"stream did not contain valid UTF-8"};
   return verify_signed_document(response.body, key);
 }
 

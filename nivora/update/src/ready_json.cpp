@@ -48,7 +48,7 @@ std::optional<Ready> parse_ready(std::string_view text) {
 
 Result<std::string> ready_to_json(const Ready& record) {
   const auto path = path_text(record.path);
-  if (!path) return Failure{"path contains invalid UTF-8 characters"};
+  if (!path) return Error{"path contains invalid UTF-8 characters"};
   nlohmann::ordered_json object;
   object["version"] = record.version;
   object["path"] = *path;
@@ -57,7 +57,7 @@ Result<std::string> ready_to_json(const Ready& record) {
   try {
     return object.dump();
   } catch (const nlohmann::json::exception&) {
-    return Failure{"version contains invalid UTF-8 characters"};
+    return Error{"version contains invalid UTF-8 characters"};
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "nivora/update/result.h"
+#include "nivora/base/result.h"
 #include "nivora/update/staging.h"
 
 namespace nivora::update {

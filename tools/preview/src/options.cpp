@@ -22,7 +22,7 @@ const char* const USAGE =
     "                      [--intensity 0..1]\n"
     "Renders the effect headless over a scripted desktop and writes PNG frames to DIR.\n";
 
-render::Result<Options> parse_options(const std::vector<std::string>& args) {
+nivora::Result<Options> parse_options(const std::vector<std::string>& args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -34,9 +34,9 @@ render::Result<Options> parse_options(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
-    if (i + 1 >= args.size()) return render::Error{"option " + name + " needs a value"};
+    if (i + 1 >= args.size()) return nivora::Error{"option " + name + " needs a value"};
     const std::string& value = args[++i];
-    const auto bad = [&] { return render::Error{"invalid value for " + name + ": " + value}; };
+    const auto bad = [&] { return nivora::Error{"invalid value for " + name + ": " + value}; };
     if (name == "--effect") {
       const auto kind = parse_effect_id(value);
       if (!kind) return bad();
@@ -63,7 +63,7 @@ render::Result<Options> parse_options(const std::vector<std::string>& args) {
       if (!parse_number(value, o.intensity) || !(o.intensity >= 0.0f && o.intensity <= 1.0f))
         return bad();
     } else {
-      return render::Error{"unknown option " + name};
+      return nivora::Error{"unknown option " + name};
     }
   }
   return o;

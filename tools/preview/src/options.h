@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nivora/core/effect.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::preview {
 
@@ -25,7 +25,7 @@ struct Options {
 };
 
 // Parses argv[1..]; an error text names the offending option.
-render::Result<Options> parse_options(const std::vector<std::string>& args);
+nivora::Result<Options> parse_options(const std::vector<std::string>& args);
 
 extern const char* const USAGE;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::gl {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render::gpu {
 

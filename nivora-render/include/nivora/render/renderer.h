@@ -11,7 +11,7 @@
 
 #include "nivora/core/frame.h"
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 #include "nivora/render/shader_program.h"
 
 namespace nivora::render {

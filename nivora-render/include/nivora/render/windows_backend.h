@@ -13,7 +13,7 @@
 #include <string>
 
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::render {
 

@@ -105,8 +105,8 @@ public:
   gpu::SurfaceCapabilities capabilities(const gpu::Adapter& adapter) const override {
     return inner_->capabilities(adapter);
   }
-  render::Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
-    const render::Status status = inner_->configure(device, config);
+  nivora::Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
+    const nivora::Status status = inner_->configure(device, config);
     if (!image_ || image_->image()->width != static_cast<int>(config.width) ||
         image_->image()->height != static_cast<int>(config.height)) {
       image_.reset();
@@ -151,14 +151,14 @@ private:
 class ReadbackInstance final : public gpu::Instance {
 public:
   explicit ReadbackInstance(std::shared_ptr<gpu::Instance> inner) : inner_(std::move(inner)) {}
-  render::Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions& options) override {
+  nivora::Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions& options) override {
     gpu::AdapterOptions offscreen = options;
     offscreen.compatible_surface = nullptr;  // every adapter draws offscreen
     return inner_->request_adapter(offscreen);
   }
-  render::Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource& source) override {
+  nivora::Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource& source) override {
     if (source.kind != gpu::SurfaceSource::Kind::x11 || source.x11_display == nullptr || source.x11_window == 0) {
-      return render::Error{"a apresentação X11 só aceita janelas X11"};
+      return nivora::Error{"a apresentação X11 só aceita janelas X11"};
     }
     return std::shared_ptr<gpu::Surface>(std::make_shared<ReadbackSurface>(
         static_cast<Display*>(source.x11_display), static_cast<Window>(source.x11_window)));
@@ -170,9 +170,9 @@ private:
 
 }  // namespace
 
-render::Result<std::shared_ptr<gpu::Instance>> create_readback_instance() {
+nivora::Result<std::shared_ptr<gpu::Instance>> create_readback_instance() {
   auto inner = render::gl::create_headless_instance();
-  if (!inner.ok()) return render::Error{inner.error()};
+  if (!inner.ok()) return nivora::Error{inner.error()};
   return std::shared_ptr<gpu::Instance>(std::make_shared<ReadbackInstance>(inner.value()));
 }
 

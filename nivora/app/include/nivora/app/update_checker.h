@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nivora/app/event_loop.h"
-#include "nivora/update/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::app {
 
@@ -23,7 +23,7 @@ public:
 };
 
 // What the background thread runs: the staged version, none, or a failure text.
-using UpdateCheck = std::function<update::Result<std::optional<std::string>>()>;
+using UpdateCheck = std::function<nivora::Result<std::optional<std::string>>()>;
 
 // Checks with nivora/update on a detached thread; `available` reads the key and
 // the address afresh (NIVORA_UPDATE_URL may change) each time it is asked.

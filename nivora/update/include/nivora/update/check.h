@@ -7,7 +7,7 @@
 #include <string>
 
 #include "nivora/update/context.h"
-#include "nivora/update/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::update {
 

@@ -8,7 +8,7 @@
 #include "nivora/update/ed25519.h"
 #include "nivora/update/http.h"
 #include "nivora/update/manifest.h"
-#include "nivora/update/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::update {
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "nivora/render/gpu.h"
-#include "nivora/render/result.h"
+#include "nivora/base/result.h"
 
 namespace nivora::platform::x11 {
 
 // Wraps the offscreen OpenGL instance; create_surface takes X11 windows.
-render::Result<std::shared_ptr<render::gpu::Instance>> create_readback_instance();
+nivora::Result<std::shared_ptr<render::gpu::Instance>> create_readback_instance();
 
 }  // namespace nivora::platform::x11
