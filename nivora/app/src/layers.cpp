@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "nivora/app/app_state.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/log.h"
 
 namespace nivora::app {
@@ -25,7 +26,7 @@ void AppState::recreate_layers() {
 
 std::optional<Layer> AppState::build_layer(const MonitorInfo& monitor, std::string& error) {
   Layer layer;
-  layer.window = platform_.create_window(platform_.layer_window_attributes(monitor), error);
+  layer.window = platform_.create_window(layer_window_attributes_for(monitor), error);
   if (!layer.window) return std::nullopt;
   if (auto failed = platform_.prepare_layer_window(*layer.window, monitor)) {
     error = std::move(*failed);
