@@ -8,6 +8,7 @@
 namespace nivora::app::testing {
 
 std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes& a, std::string& error) {
+  ++windows_requested;
   if (refuse_window_for.count(std::to_string(a.x) + "," + std::to_string(a.y))) {
     error = "janela recusada";
     return nullptr;

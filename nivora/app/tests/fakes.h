@@ -111,6 +111,7 @@ public:
   std::set<std::uint64_t> alive_windows;
   int monitor_reads = 0;
   int desktop_reads = 0;
+  int windows_requested = 0;
   int restacks = 0;
   int power_reads = 0;
 
