@@ -6,7 +6,7 @@
 #   scripts/x11-run.sh --effect tide --seconds 30
 #
 # Options:
-#   --build DIR     the build folder holding nivora/platform/x11/nivora-app (default build/release)
+#   --build DIR     the build folder holding nivora/main/nivora-app (default build/release)
 #   --effect NAME   frost, aurora, dandelions, tide or mist (default: the season's)
 #   --seconds N     how long the program runs (default 20 on the virtual desktop; until
 #                   Quit on a real display)
@@ -70,7 +70,7 @@ esac
 [[ $shots =~ ^[1-9][0-9]*$ ]] || { echo "x11-run: --shots takes a positive count" >&2; exit 2; }
 [[ $size =~ ^[0-9]+x[0-9]+$ ]] || { echo "x11-run: --size takes WxH" >&2; exit 2; }
 
-program=$(realpath "$build/nivora/platform/x11/nivora-app")
+program=$(realpath "$build/nivora/main/nivora-app")
 out=$(realpath -m "${out:-$build/artifacts/x11-run}")
 mkdir -p "$out"
 [[ $stats == 1 ]] && export NIVORA_STATS=1

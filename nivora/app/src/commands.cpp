@@ -108,8 +108,8 @@ bool AppState::change_state(std::string_view id, LoopControl& loop) {
 
 void AppState::toggle_start_at_login() {
   const bool enabled = platform_.start_at_login_enabled();
-  if (const auto error = platform_.set_start_at_login(!enabled)) {
-    log::error(APP_LOG_TARGET, "iniciar com o sistema: {}", *error);
+  if (const Status changed = platform_.set_start_at_login(!enabled); !changed.ok()) {
+    log::error(APP_LOG_TARGET, "iniciar com o sistema: {}", changed.error());
   }
 }
 

@@ -40,10 +40,11 @@ std::optional<Layer> AppState::try_layer(const MonitorInfo& monitor, Instant now
 
 Result<Layer> AppState::build_layer(const MonitorInfo& monitor) {
   Layer layer;
-  std::string error;
-  layer.window = platform_.create_window(layer_window_attributes_for(monitor), error);
-  if (!layer.window) return fail(std::move(error));
-  if (auto failed = platform_.prepare_layer_window(*layer.window, monitor)) return fail(std::move(*failed));
+  Result<std::unique_ptr<LayerWindow>> window = platform_.create_window(layer_window_attributes_for(monitor));
+  if (!window.ok()) return window.failure();
+  layer.window = std::move(window).value();
+  if (const Status prepared = platform_.prepare_layer_window(*layer.window, monitor); !prepared.ok())
+    return prepared.failure();
 
   // The surface covers the whole monitor, taskbar included.
   const std::uint32_t width = whole_pixels(monitor.rect.w * monitor.pixel_factor);

@@ -14,6 +14,30 @@ bool has_updated_flag(std::span<const std::string> args) {
   return std::find(args.begin(), args.end(), update::UPDATED_ARGUMENT) != args.end();
 }
 
+std::optional<std::string> informational_text(std::span<const std::string> args) {
+  const auto given = [&](const char* argument) { return std::find(args.begin(), args.end(), argument) != args.end(); };
+  if (given(HELP_ARGUMENT)) {
+    return std::string(PRODUCT_LINE) +
+           "\n"
+           "Pinta cenas animadas da estação sobre o ambiente de trabalho; o menu está no ícone da\n"
+           "área de notificação.\n"
+           "\n"
+           "Opções:\n"
+           "  --help     mostra esta ajuda e termina\n"
+           "  --version  mostra a versão e termina\n"
+           "\n"
+           "Variáveis de ambiente: NIVORA_LOG (filtro do registo), NIVORA_STATS (estatísticas dos\n"
+           "quadros no registo).\n";
+  }
+  if (given(VERSION_ARGUMENT)) return std::string(PRODUCT_LINE) + "\n";
+  return std::nullopt;
+}
+
+void ProcessHost::print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 LogPlan plan_log_destination(bool stderr_is_terminal, const std::optional<std::filesystem::path>& data_folder) {
   if (stderr_is_terminal || !data_folder) return {};
   return {*data_folder / LOG_FILE_NAME};
@@ -72,6 +96,11 @@ void start_fresh_log(ProcessHost& host, const LogPlan& plan, const log::Filter& 
 }  // namespace
 
 int run_program(ProcessHost& host, std::span<const std::string> args) {
+  // Answered before anything else: no log, no lock, no window.
+  if (const std::optional<std::string> text = informational_text(args)) {
+    host.print(*text);
+    return EXIT_SUCCESS_STATUS;
+  }
   std::vector<std::string> rejected;
   log::Filter filter = log::Filter::from_environment(&rejected);
   const LogPlan plan = plan_log_destination(host.stderr_is_terminal(), host.data_folder());
@@ -89,16 +118,17 @@ int run_program(ProcessHost& host, std::span<const std::string> args) {
   start_fresh_log(host, plan, filter, own_from);
   log::info(PROCESS_LOG_TARGET, PRODUCT_LINE);
 
-  std::string error;
-  std::unique_ptr<EventLoop> loop = host.create_event_loop(error);
-  if (!loop) {
-    log::error(PROCESS_LOG_TARGET, "não foi possível iniciar o ciclo de eventos: {}", error);
+  Result<std::unique_ptr<EventLoop>> created = host.create_event_loop();
+  if (!created.ok()) {
+    log::error(PROCESS_LOG_TARGET, "não foi possível iniciar o ciclo de eventos: {}", created.error());
     std::fflush(stdout);
     std::fflush(stderr);
     return EXIT_EVENT_LOOP_FAILED;
   }
+  std::unique_ptr<EventLoop> loop = std::move(created).value();
   std::unique_ptr<EventHandler> app = host.create_application(loop->proxy());
-  if (auto failure = loop->run(*app)) log::error(PROCESS_LOG_TARGET, "ciclo de eventos terminou com erro: {}", *failure);
+  if (const Status ran = loop->run(*app); !ran.ok())
+    log::error(PROCESS_LOG_TARGET, "ciclo de eventos terminou com erro: {}", ran.error());
   app.reset();
   return EXIT_SUCCESS_STATUS;
 }

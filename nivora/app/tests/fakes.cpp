@@ -7,16 +7,13 @@
 
 namespace nivora::app::testing {
 
-std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes& a, std::string& error) {
+Result<std::unique_ptr<LayerWindow>> FakePlatform::create_window(const WindowAttributes& a) {
   ++windows_requested;
-  if (refuse_window_for.count(std::to_string(a.x) + "," + std::to_string(a.y))) {
-    error = "janela recusada";
-    return nullptr;
-  }
-  return std::make_unique<FakeWindow>(next_window_++, &alive_windows);
+  if (refuse_window_for.count(std::to_string(a.x) + "," + std::to_string(a.y))) return fail("janela recusada");
+  return std::unique_ptr<LayerWindow>(std::make_unique<FakeWindow>(next_window_++, &alive_windows));
 }
 
-std::optional<std::string> FakePlatform::prepare_layer_window(LayerWindow&, const MonitorInfo&) { return std::nullopt; }
+Status FakePlatform::prepare_layer_window(LayerWindow&, const MonitorInfo&) { return Done{}; }
 
 std::string sha256_hex(std::string_view bytes) {
   update::Sha256 digest;

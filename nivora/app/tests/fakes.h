@@ -80,8 +80,8 @@ public:
     ++monitor_reads;
     return monitor_list;
   }
-  std::unique_ptr<LayerWindow> create_window(const WindowAttributes& attributes, std::string& error) override;
-  std::optional<std::string> prepare_layer_window(LayerWindow& window, const MonitorInfo& monitor) override;
+  Result<std::unique_ptr<LayerWindow>> create_window(const WindowAttributes& attributes) override;
+  Status prepare_layer_window(LayerWindow& window, const MonitorInfo& monitor) override;
   void restack_layers() override { ++restacks; }
   std::vector<DesktopWindow> desktop_windows() override {
     ++desktop_reads;
@@ -93,10 +93,10 @@ public:
     return power;
   }
   bool start_at_login_enabled() override { return start_at_login; }
-  std::optional<std::string> set_start_at_login(bool enabled) override {
-    if (start_at_login_error) return start_at_login_error;
+  Status set_start_at_login(bool enabled) override {
+    if (start_at_login_error) return fail(*start_at_login_error);
     start_at_login = enabled;
-    return std::nullopt;
+    return Done{};
   }
   bool supports_start_at_login() const override { return true; }
   double default_corner_radius() const override { return 10.0; }

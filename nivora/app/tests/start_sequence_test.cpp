@@ -64,9 +64,10 @@ public:
   ScriptedLoop(std::vector<std::string>* calls, std::optional<std::string> failure)
       : calls_(calls), failure_(std::move(failure)) {}
   std::shared_ptr<EventProxy> proxy() override { return proxy_; }
-  std::optional<std::string> run(EventHandler&) override {
+  Status run(EventHandler&) override {
     calls_->push_back("run");
-    return failure_;
+    if (failure_) return fail(*failure_);
+    return Done{};
   }
 
 private:
@@ -106,14 +107,12 @@ public:
     return ++attempts >= succeed_on_attempt;
   }
   Clock& clock() override { return fake_clock; }
-  std::unique_ptr<EventLoop> create_event_loop(std::string& error) override {
+  Result<std::unique_ptr<EventLoop>> create_event_loop() override {
     calls.push_back("loop");
-    if (loop_error) {
-      error = *loop_error;
-      return nullptr;
-    }
-    return std::make_unique<ScriptedLoop>(&calls, loop_failure);
+    if (loop_error) return fail(*loop_error);
+    return std::unique_ptr<EventLoop>(std::make_unique<ScriptedLoop>(&calls, loop_failure));
   }
+  void print(std::string_view text) override { printed += text; }
   std::unique_ptr<EventHandler> create_application(std::shared_ptr<EventProxy> proxy) override {
     calls.push_back(proxy ? "application" : "application without proxy");
     return std::make_unique<RecordingHandler>(&calls);
@@ -130,6 +129,7 @@ public:
   bool logged_to_file = false;
   bool real_logger = false;  // install the records' destination for real
   std::vector<std::string> calls;
+  std::string printed;
 };
 
 // Both starts write the same nivora.log: the one that runs must keep its lines.
@@ -173,6 +173,36 @@ TEST_F(RunProgram, StartsInOrderAndEndsWithTheApplicationDestroyed) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"logger", "updates", "instance", "loop", "application", "run",
                                                   "application destroyed"}));
   EXPECT_TRUE(capture.contains("INFO nivora_app: Nivora App 0.1.0"));
+}
+
+TEST_F(RunProgram, HelpAndVersionPrintAndLeaveBeforeTouchingAnything) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* printed_start;
+    bool help;
+  };
+  const Case cases[] = {
+      {{"Nivora App.exe", "--version"}, "Nivora App 0.1.0\n", false},
+      {{"Nivora App.exe", "--help"}, "Nivora App 0.1.0\n", true},
+      {{"Nivora App.exe", "--version", "--help"}, "Nivora App 0.1.0\n", true},
+      {{"Nivora App.exe", "--updated", "--version"}, "Nivora App 0.1.0\n", false},
+  };
+  for (const Case& c : cases) {
+    host = FakeHost{};
+    host.succeed_on_attempt = 1000;  // a running instance must not matter
+    EXPECT_EQ(run(c.args), 0);
+    EXPECT_TRUE(host.printed.starts_with(c.printed_start)) << host.printed;
+    EXPECT_EQ(host.printed.find("--version") != std::string::npos, c.help) << c.args.back();
+    EXPECT_TRUE(host.calls.empty()) << "no logger, updates, lock or loop for " << c.args.back();
+  }
+  EXPECT_TRUE(capture.lines().empty());
+
+  for (const std::string near : {"--Help", "-h", "--version=1", "help"}) {
+    host = FakeHost{};
+    EXPECT_EQ(run({"Nivora App.exe", near}), 0);
+    EXPECT_TRUE(host.printed.empty()) << near << " starts the program like any unknown argument";
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), 1) << near;
+  }
 }
 
 TEST_F(RunProgram, SecondInstanceLeavesAfterOneAttemptWithoutAWindow) {

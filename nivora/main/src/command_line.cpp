@@ -3,9 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <filesystem>
-
-#include "nivora/common/files.h"
+#include "nivora/base/win32_text.h"
 
 namespace nivora::main {
 
@@ -17,7 +15,7 @@ std::vector<std::string> split_command_line(std::wstring_view command_line) {
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(text.c_str(), &count);
   if (!argv) return args;
-  for (int i = 1; i < count; ++i) args.push_back(path_to_utf8(std::filesystem::path(argv[i])));
+  for (int i = 1; i < count; ++i) args.push_back(nivora::win32::narrow(argv[i]));
   LocalFree(argv);
   return args;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "nivora/app/app_state.h"
+#include "nivora/base/win32_text.h"
 #include "nivora/common/folders.h"
 #include "nivora/log.h"
 #include "nivora/platform/win32/event_loop.h"
@@ -23,7 +24,7 @@ class WindowsProcessHost::Loop final : public app::EventLoop {
 public:
   explicit Loop(std::unique_ptr<platform::win32::EventLoop> loop) : loop_(std::move(loop)) {}
   std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
-  std::optional<std::string> run(app::EventHandler& handler) override { return loop_->run(handler); }
+  Status run(app::EventHandler& handler) override { return loop_->run(handler); }
   platform::win32::WindowEventQueue& window_events() { return loop_->window_events(); }
 
 private:
@@ -31,6 +32,26 @@ private:
 };
 
 bool WindowsProcessHost::stderr_is_terminal() { return log::stderr_is_terminal(); }
+
+void WindowsProcessHost::print(std::string_view text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) == 0) {
+    // Redirected to a file or pipe: the bytes as they are.
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started without a console: nowhere to print
+    out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+  }
+  // A console takes UTF-16 whatever its code page.
+  const std::wstring wide = nivora::win32::widen(text);
+  DWORD written = 0;
+  WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
 
 std::optional<std::filesystem::path> WindowsProcessHost::data_folder() { return local_data_folder(); }
 
@@ -45,12 +66,12 @@ bool WindowsProcessHost::try_single_instance() {
   return true;
 }
 
-std::unique_ptr<app::EventLoop> WindowsProcessHost::create_event_loop(std::string& error) {
-  std::unique_ptr<platform::win32::EventLoop> loop = platform::win32::EventLoop::create(error);
-  if (!loop) return nullptr;
-  auto wrapped = std::make_unique<Loop>(std::move(loop));
+Result<std::unique_ptr<app::EventLoop>> WindowsProcessHost::create_event_loop() {
+  auto loop = platform::win32::EventLoop::create();
+  if (!loop.ok()) return loop.failure();
+  auto wrapped = std::make_unique<Loop>(std::move(loop).value());
   loop_ = wrapped.get();
-  return wrapped;
+  return std::unique_ptr<app::EventLoop>(std::move(wrapped));
 }
 
 std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {

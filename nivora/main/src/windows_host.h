@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nivora/app/platform.h"
 #include "nivora/app/start_sequence.h"
@@ -19,10 +20,13 @@ inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX = L"Local\\NivoraAppSingle
 class WindowsProcessHost final : public app::ProcessHost {
 public:
   bool stderr_is_terminal() override;
+  // A GUI program has no console of its own: the text goes to standard output when
+  // it is redirected, else to the console of the program that started this one.
+  void print(std::string_view text) override;
   std::optional<std::filesystem::path> data_folder() override;
   bool try_single_instance() override;
   app::Clock& clock() override { return clock_; }
-  std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
+  Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
 
 private:

@@ -8,7 +8,7 @@
 
 #include "dpi.h"
 #include "nivora/log.h"
-#include "text.h"
+#include "nivora/base/win32_text.h"
 
 namespace nivora::platform::win32 {
 
@@ -92,7 +92,6 @@ struct EventLoop::Impl {
   WindowEventQueue window_events;
   HWND wake_window = nullptr;
   HANDLE timer = nullptr;
-  bool high_resolution = false;
   bool ran = false;
 
   ~Impl() {
@@ -128,12 +127,12 @@ struct EventLoop::Impl {
   }
 
   // Sleeps until the instant (or forever without one) or until a message arrives.
-  std::optional<std::string> wait(const std::optional<app::Instant>& wake_at) {
+  Status wait(const std::optional<app::Instant>& wake_at) {
     DWORD timeout = INFINITE;
     DWORD handle_count = 0;
     if (wake_at) {
       const app::Duration remaining = *wake_at - std::chrono::steady_clock::now();
-      if (remaining <= app::Duration::zero()) return std::nullopt;
+      if (remaining <= app::Duration::zero()) return Done{};
       // Rounded up: waking before the instant would only make the handler ask again.
       const auto units = std::chrono::ceil<std::chrono::duration<std::int64_t, std::ratio<1, TIMER_UNITS_PER_SECOND>>>(
           remaining);
@@ -151,39 +150,32 @@ struct EventLoop::Impl {
     // handler call ran, which a plain wait would consider seen.
     const DWORD result = MsgWaitForMultipleObjectsEx(handle_count, handle_count ? &timer : nullptr, timeout,
                                                      QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (result == WAIT_FAILED) return last_error_text();
-    return std::nullopt;
+    if (result == WAIT_FAILED) return fail(nivora::win32::last_error_message());
+    return Done{};
   }
 };
 
-std::unique_ptr<EventLoop> EventLoop::create(std::string& error) {
+Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   // Before any window exists, so every rectangle read later is in physical pixels.
   make_per_monitor_dpi_aware();
 
   auto impl = std::make_unique<Impl>();
-  if (!register_wake_class()) {
-    error = last_error_text();
-    return nullptr;
-  }
+  if (!register_wake_class()) return fail("RegisterClassExW: " + nivora::win32::last_error_message());
   // A message-only window: it survives the modal loops of menus and message
   // boxes, which drop thread messages.
   impl->wake_window = CreateWindowExW(0, WAKE_WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
-  if (!impl->wake_window) {
-    error = last_error_text();
-    return nullptr;
-  }
+  if (!impl->wake_window) return fail("CreateWindowExW: " + nivora::win32::last_error_message());
   impl->proxy_state->wake_window = impl->wake_window;
 
   impl->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION_TIMER_FLAG, TIMER_ALL_ACCESS);
-  impl->high_resolution = impl->timer != nullptr;
   if (!impl->timer) {
     // Older systems: the frame deadlines then land on the system tick.
-    log::debug(LOOP_LOG_TARGET, "sem temporizador de alta resolução ({}); a usar o normal", last_error_text());
+    log::debug(LOOP_LOG_TARGET, "sem temporizador de alta resolução ({}); a usar o normal", nivora::win32::last_error_message());
     impl->timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
   }
   // Without any timer the waits fall back to millisecond timeouts.
-  if (!impl->timer) log::debug(LOOP_LOG_TARGET, "sem temporizador ({}); esperas em milissegundos", last_error_text());
+  if (!impl->timer) log::debug(LOOP_LOG_TARGET, "sem temporizador ({}); esperas em milissegundos", nivora::win32::last_error_message());
   return std::unique_ptr<EventLoop>(new EventLoop(std::move(impl)));
 }
 
@@ -194,13 +186,11 @@ std::shared_ptr<app::EventProxy> EventLoop::proxy() const { return std::make_sha
 
 WindowEventQueue& EventLoop::window_events() { return impl_->window_events; }
 
-bool EventLoop::high_resolution_timer() const { return impl_->high_resolution; }
-
-std::optional<std::string> EventLoop::run(app::EventHandler& handler) {
-  if (impl_->ran) return std::string("o ciclo de eventos já correu");
+Status EventLoop::run(app::EventHandler& handler) {
+  if (impl_->ran) return fail("o ciclo de eventos já correu");
   impl_->ran = true;
   Control control;
-  std::optional<std::string> failure;
+  Status failure = Done{};
   handler.resumed(control);
   while (!control.exiting()) {
     if (!Impl::dispatch_messages()) break;
@@ -218,7 +208,7 @@ std::optional<std::string> EventLoop::run(app::EventHandler& handler) {
     if (control.exiting()) break;
     // Events posted or reported during about_to_wait are delivered before sleeping.
     if (!impl_->window_events.empty()) continue;
-    if ((failure = impl_->wait(control.wake_at()))) break;
+    if (failure = impl_->wait(control.wake_at()); !failure.ok()) break;
   }
   impl_->close_proxy();
   return failure;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "text.h"
+#include "nivora/base/win32_text.h"
 
 namespace nivora::platform::win32 {
 
@@ -70,8 +70,8 @@ LRESULT CALLBACK layer_window_procedure(HWND hwnd, UINT message, WPARAM wparam, 
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-bool register_layer_class(std::string& error) {
-  static const bool registered = [&] {
+Status register_layer_class() {
+  static const Status registered = []() -> Status {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = layer_window_procedure;
@@ -79,11 +79,9 @@ bool register_layer_class(std::string& error) {
     window_class.lpszClassName = LAYER_WINDOW_CLASS;
     // No background brush and no cursor: the renderer owns every pixel and the
     // mouse never stops here.
-    if (RegisterClassExW(&window_class)) return true;
-    error = last_error_text();
-    return false;
+    if (RegisterClassExW(&window_class)) return Done{};
+    return fail("a classe da janela da camada não foi registada: " + nivora::win32::last_error_message());
   }();
-  if (!registered && error.empty()) error = "a classe da janela da camada não foi registada";
   return registered;
 }
 
@@ -111,10 +109,10 @@ DWORD window_ex_style(const app::WindowAttributes& attributes) {
 
 }  // namespace
 
-std::unique_ptr<Win32LayerWindow> Win32LayerWindow::create(const app::WindowAttributes& attributes,
-                                                           WindowEventQueue* events, std::string& error,
-                                                           std::uint32_t extra_ex_style) {
-  if (!register_layer_class(error)) return nullptr;
+Result<std::unique_ptr<Win32LayerWindow>> Win32LayerWindow::create(const app::WindowAttributes& attributes,
+                                                                   WindowEventQueue* events,
+                                                                   std::uint32_t extra_ex_style) {
+  if (const Status registered = register_layer_class(); !registered.ok()) return registered.failure();
   auto state = std::make_unique<State>();
   state->events = events;
   state->width = attributes.width;
@@ -125,14 +123,11 @@ std::unique_ptr<Win32LayerWindow> Win32LayerWindow::create(const app::WindowAttr
   // The attributes give the inner size; decorations add to the outer one.
   RECT outer{0, 0, saturated_int(attributes.width), saturated_int(attributes.height)};
   AdjustWindowRectEx(&outer, style, FALSE, ex_style);
-  const std::wstring title = to_wide(attributes.title);
+  const std::wstring title = nivora::win32::widen(attributes.title);
   HWND hwnd = CreateWindowExW(ex_style, LAYER_WINDOW_CLASS, title.c_str(), style, attributes.x, attributes.y,
                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                               GetModuleHandleW(nullptr), state.get());
-  if (!hwnd) {
-    error = last_error_text();
-    return nullptr;
-  }
+  if (!hwnd) return fail(nivora::win32::last_error_message());
   if (attributes.visible) ShowWindow(hwnd, attributes.activate ? SW_SHOW : SW_SHOWNOACTIVATE);
   return std::unique_ptr<Win32LayerWindow>(new Win32LayerWindow(std::move(state)));
 }
@@ -154,20 +149,20 @@ render::gpu::SurfaceSource Win32LayerWindow::surface_source() const {
 
 void* Win32LayerWindow::handle() const { return state_->hwnd; }
 
-std::optional<std::string> make_click_through_overlay(void* window) {
+Status make_click_through_overlay(void* window) {
   HWND hwnd = static_cast<HWND>(window);
   SetLastError(0);
   const LONG_PTR current = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-  if (current == 0 && GetLastError() != 0) return last_error_text();
+  if (current == 0 && GetLastError() != 0) return fail(nivora::win32::last_error_message());
   if ((current & OVERLAY_EX_STYLES) != OVERLAY_EX_STYLES) {
     SetLastError(0);
     if (SetWindowLongPtrW(hwnd, GWL_EXSTYLE, current | OVERLAY_EX_STYLES) == 0 && GetLastError() != 0)
-      return last_error_text();
+      return fail(nivora::win32::last_error_message());
     // Style changes take effect once the frame is recomputed.
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
-  return std::nullopt;
+  return Done{};
 }
 
 }  // namespace nivora::platform::win32

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "nivora/common/files.h"
+#include "nivora/base/win32_text.h"
 
 namespace nivora::platform::win32 {
 
@@ -27,7 +27,7 @@ private:
   HKEY key_ = nullptr;
 };
 
-std::string error_text(LSTATUS status) { return system_error_text(static_cast<int>(status)); }
+Error registry_error(LSTATUS status) { return fail(nivora::win32::system_message(static_cast<unsigned long>(status))); }
 
 // Long paths: the buffer grows until the whole path fits.
 constexpr DWORD INITIAL_PATH_UNITS = MAX_PATH;
@@ -59,42 +59,36 @@ std::optional<std::wstring> RunValue::text() const {
   return data;
 }
 
-std::optional<std::string> RunValue::write(const std::wstring& data) const {
+Status RunValue::write(const std::wstring& data) const {
   OpenKey key;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                    key.out(), nullptr);
-  if (status != ERROR_SUCCESS) return error_text(status);
+  if (status != ERROR_SUCCESS) return registry_error(status);
   // REG_SZ data includes its terminating zero.
   const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
   status = RegSetValueExW(key.get(), value_name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                           bytes);
-  if (status != ERROR_SUCCESS) return error_text(status);
-  return std::nullopt;
+  if (status != ERROR_SUCCESS) return registry_error(status);
+  return Done{};
 }
 
-std::optional<std::string> RunValue::remove() const {
+Status RunValue::remove() const {
   OpenKey key;
   LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, KEY_SET_VALUE, key.out());
-  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (status != ERROR_SUCCESS) return error_text(status);
+  if (status == ERROR_FILE_NOT_FOUND) return Done{};
+  if (status != ERROR_SUCCESS) return registry_error(status);
   status = RegDeleteValueW(key.get(), value_name_.c_str());
-  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return error_text(status);
-  return std::nullopt;
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return registry_error(status);
+  return Done{};
 }
 
-std::optional<std::filesystem::path> running_executable(std::string& error) {
+Result<std::filesystem::path> running_executable() {
   std::vector<wchar_t> buffer(INITIAL_PATH_UNITS);
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) {
-      error = system_error_text(static_cast<int>(GetLastError()));
-      return std::nullopt;
-    }
+    if (length == 0) return fail(nivora::win32::last_error_message());
     if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
-    if (buffer.size() >= MAX_PATH_UNITS) {
-      error = system_error_text(ERROR_INSUFFICIENT_BUFFER);
-      return std::nullopt;
-    }
+    if (buffer.size() >= MAX_PATH_UNITS) return fail(nivora::win32::system_message(ERROR_INSUFFICIENT_BUFFER));
     buffer.resize(buffer.size() * 2);
   }
 }

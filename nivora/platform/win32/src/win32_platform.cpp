@@ -24,15 +24,16 @@ public:
 
   std::vector<app::MonitorInfo> monitors() override { return enumerate_monitors(); }
 
-  std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
-                                                  std::string& error) override {
-    return Win32LayerWindow::create(attributes, window_events_, error, extra_layer_ex_style_);
+  Result<std::unique_ptr<app::LayerWindow>> create_window(const app::WindowAttributes& attributes) override {
+    auto window = Win32LayerWindow::create(attributes, window_events_, extra_layer_ex_style_);
+    if (!window.ok()) return window.failure();
+    return std::unique_ptr<app::LayerWindow>(std::move(window).value());
   }
 
-  std::optional<std::string> prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo&) override {
+  Status prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo&) override {
     const render::gpu::SurfaceSource source = window.surface_source();
     if (source.kind != render::gpu::SurfaceSource::Kind::win32 || !source.hwnd)
-      return std::string("a janela não é uma janela Win32");
+      return fail("a janela não é uma janela Win32", ErrorCode::invalid_input);
     return make_click_through_overlay(source.hwnd);
   }
 
@@ -51,12 +52,11 @@ public:
 
   bool start_at_login_enabled() override { return run_value_.present(); }
 
-  std::optional<std::string> set_start_at_login(bool enabled) override {
+  Status set_start_at_login(bool enabled) override {
     if (!enabled) return run_value_.remove();
-    std::string error;
-    const std::optional<std::filesystem::path> executable = running_executable(error);
-    if (!executable) return error;
-    return run_value_.write(quoted_command(*executable));
+    const Result<std::filesystem::path> executable = running_executable();
+    if (!executable.ok()) return executable.failure();
+    return run_value_.write(quoted_command(executable.value()));
   }
 
   bool supports_start_at_login() const override { return true; }

@@ -52,26 +52,25 @@ struct RecordingHandler : app::EventHandler {
 };
 
 std::unique_ptr<EventLoop> make_loop() {
-  std::string error;
-  auto loop = EventLoop::create(error);
-  EXPECT_TRUE(loop) << error;
-  return loop;
+  auto created = EventLoop::create();
+  EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
+  return created.ok() ? std::move(created).value() : nullptr;
 }
 
 TEST(EventLoop, ResumesOnceThenWaitsAndEndsOnExit) {
   auto loop = make_loop();
   RecordingHandler handler;
-  EXPECT_EQ(loop->run(handler), std::nullopt);
+  EXPECT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "about_to_wait"}));
   // A loop runs once.
-  EXPECT_NE(loop->run(handler), std::nullopt);
+  EXPECT_FALSE(loop->run(handler).ok());
 }
 
 TEST(EventLoop, ProxyFailsOnceTheLoopHasEnded) {
   auto loop = make_loop();
   auto proxy = loop->proxy();
   RecordingHandler handler;
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_FALSE(proxy->post(app::OpenMenu{}));
   loop.reset();
   EXPECT_FALSE(proxy->post(app::OpenMenu{}));
@@ -83,7 +82,7 @@ TEST(EventLoop, EventsPostedBeforeRunArriveAfterResumedInOrder) {
   ASSERT_TRUE(proxy->post(app::MenuCommand{"first"}));
   ASSERT_TRUE(proxy->post(app::MenuCommand{"second"}));
   RecordingHandler handler;
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "menu:first", "menu:second", "about_to_wait"}));
 }
 
@@ -105,7 +104,7 @@ TEST(EventLoop, AnotherThreadWakesALoopWaitingForEvents) {
     EXPECT_EQ(std::get<app::MenuCommand>(event).id, std::to_string(received));
     if (++received == posts) control.exit();
   };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   poster.join();
   EXPECT_EQ(received, posts);
 }
@@ -126,7 +125,7 @@ TEST(EventLoop, APostWakesALoopSleepingTowardsAFarInstant) {
     EXPECT_TRUE(std::holds_alternative<app::OpenMenu>(event));
     control.exit();
   };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   poster.join();
   EXPECT_EQ(handler.calls.back(), "user");
 }
@@ -146,7 +145,7 @@ TEST(EventLoop, SleepsUntilTheWakeUpInstantAndNotLess) {
     }
     // An early wake (a stray message) keeps the same instant, as the tick does.
   };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   ASSERT_GE(ticks.size(), 2u);
   EXPECT_GE(ticks.back(), deadline);
   // Sleeping, not spinning: a handful of turns at most for one 60 ms wait.
@@ -168,7 +167,7 @@ TEST(EventLoop, AnInstantInThePastDoesNotSleep) {
     if (handler.about_to_wait_calls == 3) control.exit();
   };
   handler.on_user_event = [](const app::UserEvent&, app::LoopControl& control) { control.exit(); };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   done = true;
   watchdog.join();
   EXPECT_EQ(handler.about_to_wait_calls, 3);
@@ -177,9 +176,9 @@ TEST(EventLoop, AnInstantInThePastDoesNotSleep) {
 
 TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
   auto loop = make_loop();
-  std::string error;
-  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events(), error);
-  ASSERT_TRUE(window) << error;
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events());
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
 
   RecordingHandler handler;
@@ -193,15 +192,15 @@ TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
     EXPECT_EQ(event.window_id, window->id());
     EXPECT_EQ(event.kind, app::WindowEventKind::close_requested);
   };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "resumed_end", "window", "about_to_wait"}));
 }
 
 TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
   auto loop = make_loop();
-  std::string error;
-  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events(), error);
-  ASSERT_TRUE(window) << error;
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events());
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
 
   RecordingHandler handler;
@@ -213,7 +212,7 @@ TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
       control.exit();
     }
   };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "about_to_wait", "window", "about_to_wait"}));
 }
 
@@ -224,7 +223,7 @@ TEST(EventLoop, QuitMessageEndsTheLoop) {
     PostQuitMessage(0);
     control.wait_for_events();
   };
-  EXPECT_EQ(loop->run(handler), std::nullopt);
+  EXPECT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.about_to_wait_calls, 1);
 }
 
@@ -235,7 +234,7 @@ TEST(EventLoop, ExitDuringAUserEventSkipsTheRest) {
   proxy->post(app::MenuCommand{"after"});
   RecordingHandler handler;
   handler.on_user_event = [](const app::UserEvent&, app::LoopControl& control) { control.exit(); };
-  ASSERT_EQ(loop->run(handler), std::nullopt);
+  ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "menu:quit"}));
 }
 

@@ -23,11 +23,10 @@ TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
   WindowEventQueue events;
   auto platform = make_win32_platform({&events, std::nullopt});
   const app::MonitorInfo monitor = monitor_at(40, 30, 640, 480);
-  std::string error;
-  std::unique_ptr<app::LayerWindow> window =
-      platform->create_window(app::layer_window_attributes_for(monitor), error);
-  ASSERT_TRUE(window) << error;
-  EXPECT_EQ(platform->prepare_layer_window(*window, monitor), std::nullopt);
+  auto created = platform->create_window(app::layer_window_attributes_for(monitor));
+  ASSERT_TRUE(created.ok()) << created.error();
+  std::unique_ptr<app::LayerWindow> window = std::move(created).value();
+  EXPECT_TRUE(platform->prepare_layer_window(*window, monitor).ok());
   test_support::pump_messages();
 
   const render::gpu::SurfaceSource source = window->surface_source();
@@ -57,9 +56,9 @@ TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
 
 TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
   WindowEventQueue events;
-  std::string error;
-  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 320, 200)), &events, error);
-  ASSERT_TRUE(window) << error;
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 320, 200)), &events);
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
 
   SetWindowPos(hwnd, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -80,9 +79,9 @@ TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
 }
 
 TEST(LayerWindow, IsDestroyedWithItsObject) {
-  std::string error;
-  auto window = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 100, 100)), nullptr, error);
-  ASSERT_TRUE(window) << error;
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 100, 100)), nullptr);
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
   window.reset();
   EXPECT_FALSE(IsWindow(hwnd));

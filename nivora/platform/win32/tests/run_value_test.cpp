@@ -22,16 +22,16 @@ TEST_F(RunValueTest, WritesReadsAndRemovesTheQuotedPath) {
   EXPECT_EQ(command, L"\"C:\\Program Files\\Nivora App\\Nivora App.exe\"");
 
   EXPECT_FALSE(value.present());
-  EXPECT_EQ(value.write(command), std::nullopt);  // creates the missing key
+  EXPECT_TRUE(value.write(command).ok());  // creates the missing key
   EXPECT_TRUE(value.present());
   EXPECT_EQ(value.text(), command);
 
-  EXPECT_EQ(value.remove(), std::nullopt);
+  EXPECT_TRUE(value.remove().ok());
   EXPECT_FALSE(value.present());
   // Removing what is not there is not an error, with or without the key.
-  EXPECT_EQ(value.remove(), std::nullopt);
+  EXPECT_TRUE(value.remove().ok());
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\NivoraAppTests");
-  EXPECT_EQ(value.remove(), std::nullopt);
+  EXPECT_TRUE(value.remove().ok());
 }
 
 TEST_F(RunValueTest, AnyValueTypeCountsAsPresent) {
@@ -46,9 +46,9 @@ TEST_F(RunValueTest, AnyValueTypeCountsAsPresent) {
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
-  std::string error;
-  const std::optional<std::filesystem::path> path = running_executable(error);
-  ASSERT_TRUE(path) << error;
+  const Result<std::filesystem::path> found = running_executable();
+  ASSERT_TRUE(found.ok()) << found.error();
+  const std::filesystem::path* path = &found.value();
   EXPECT_EQ(path->filename(), L"nivora-platform-win32-tests.exe");
   EXPECT_TRUE(path->is_absolute());
 }

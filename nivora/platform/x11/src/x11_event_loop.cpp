@@ -80,12 +80,9 @@ private:
   std::shared_ptr<Shared> shared_;
 };
 
-std::unique_ptr<X11EventLoop> X11EventLoop::create(Connection& connection, std::string& error) {
+Result<std::unique_ptr<X11EventLoop>> X11EventLoop::create(Connection& connection) {
   int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("pipe2: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe2: ") + std::strerror(errno));
   auto shared = std::make_shared<Shared>();
   shared->wake_read = fds[0];
   shared->wake_write = fds[1];
@@ -149,7 +146,7 @@ void X11EventLoop::dispatch_x_events(app::EventHandler& handler, app::LoopContro
   }
 }
 
-void X11EventLoop::run(app::EventHandler& handler) {
+Result<Done> X11EventLoop::run(app::EventHandler& handler) {
   Control control;
   install_termination_handlers(shared_->wake_write);
   handler.resumed(control);
@@ -187,13 +184,15 @@ void X11EventLoop::run(app::EventHandler& handler) {
       wait = &timeout;
     }
     pollfd fds[2] = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
-    ::ppoll(fds, 2, wait, nullptr);
+    // A signal (a termination request) interrupts the wait; the loop condition reads it.
+    if (::ppoll(fds, 2, wait, nullptr) < 0 && errno != EINTR) return fail(std::string("ppoll: ") + std::strerror(errno));
     if (fds[1].revents & POLLIN) {
       char drain[64];
       while (::read(shared_->wake_read, drain, sizeof drain) > 0) {
       }
     }
   }
+  return Done{};
 }
 
 }  // namespace nivora::platform::x11

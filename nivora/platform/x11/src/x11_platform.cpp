@@ -156,14 +156,11 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   return result;
 }
 
-std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAttributes& a,
-                                                             std::string& error) {
+Result<std::unique_ptr<app::LayerWindow>> X11Platform::create_window(const app::WindowAttributes& a) {
   Display* d = x_.display();
   XVisualInfo visual{};
-  if (!XMatchVisualInfo(d, x_.screen(), 32, TrueColor, &visual)) {
-    error = "o servidor X não oferece um visual ARGB de 32 bits";
-    return nullptr;
-  }
+  if (!XMatchVisualInfo(d, x_.screen(), 32, TrueColor, &visual))
+    return fail("o servidor X não oferece um visual ARGB de 32 bits", ErrorCode::unsupported);
   const unsigned width = std::max<std::uint32_t>(a.width, 1);
   const unsigned height = std::max<std::uint32_t>(a.height, 1);
   XSetWindowAttributes attributes{};
@@ -180,22 +177,22 @@ std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAt
   });
   if (failure || window == 0) {
     XFreeColormap(d, attributes.colormap);
-    error = "XCreateWindow: " + failure.value_or("sem janela");
-    return nullptr;
+    return fail("XCreateWindow: " + failure.value_or("sem janela"));
   }
   XStoreName(d, window, a.title.c_str());
   const unsigned long pid = static_cast<unsigned long>(getpid());
   XChangeProperty(d, window, x_.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
-  return std::make_unique<X11LayerWindow>(d, window, attributes.colormap, layers_);
+  return std::unique_ptr<app::LayerWindow>(std::make_unique<X11LayerWindow>(d, window, attributes.colormap, layers_));
 }
 
-std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& layer, const app::MonitorInfo&) {
+Result<Done> X11Platform::prepare_layer_window(app::LayerWindow& layer, const app::MonitorInfo&) {
   Display* d = x_.display();
   const Window window = static_cast<X11LayerWindow&>(layer).window();
   int event_base = 0;
   int error_base = 0;
-  if (!XFixesQueryExtension(d, &event_base, &error_base)) return "o servidor X não tem a extensão XFixes";
+  if (!XFixesQueryExtension(d, &event_base, &error_base))
+    return fail("o servidor X não tem a extensão XFixes", ErrorCode::unsupported);
   const auto failure = x_.checked([&] {
     // An empty input region: every click goes to the window below.
     XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
@@ -208,12 +205,12 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
     XFixesDestroyRegion(d, empty);
     XMapRaised(d, window);
   });
-  if (failure) return "XFixesSetWindowShapeRegion: " + *failure;
+  if (failure) return fail("XFixesSetWindowShapeRegion: " + *failure);
   if (!x_.compositor_running() && !warned_no_compositor_) {
     warned_no_compositor_ = true;
     log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): as camadas ficam invisíveis", x_.screen());
   }
-  return std::nullopt;
+  return Done{};
 }
 
 void X11Platform::restack_layers() {
@@ -318,29 +315,29 @@ bool X11Platform::start_at_login_enabled() {
   return std::filesystem::exists(options_.autostart_file, ec);
 }
 
-std::optional<std::string> X11Platform::set_start_at_login(bool enabled) {
+Result<Done> X11Platform::set_start_at_login(bool enabled) {
   std::error_code ec;
   if (!enabled) {
     std::filesystem::remove(options_.autostart_file, ec);
-    if (ec) return ec.message();
-    return std::nullopt;
+    if (ec) return fail(ec.message(), ErrorCode::io);
+    return Done{};
   }
   std::filesystem::create_directories(options_.autostart_file.parent_path(), ec);
-  if (ec) return ec.message();
+  if (ec) return fail(ec.message(), ErrorCode::io);
   const std::filesystem::path temporary = options_.autostart_file.string() + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << "[Desktop Entry]\nType=Application\nName=Nivora App\nExec=" << quoted_exec(options_.executable.string())
         << "\nX-GNOME-Autostart-enabled=true\n";
     out.flush();
-    if (!out) return "não foi possível escrever " + temporary.string();
+    if (!out) return fail("não foi possível escrever " + temporary.string(), ErrorCode::io);
   }
   std::filesystem::rename(temporary, options_.autostart_file, ec);
   if (ec) {
     std::filesystem::remove(temporary, ec);
-    return "não foi possível criar " + options_.autostart_file.string();
+    return fail("não foi possível criar " + options_.autostart_file.string(), ErrorCode::io);
   }
-  return std::nullopt;
+  return Done{};
 }
 
 double X11Platform::default_corner_radius() const { return DEFAULT_CORNER_RADIUS; }

@@ -39,8 +39,9 @@ protected:
     std::string error;
     x_ = Connection::open(error);
     if (!x_) GTEST_SKIP() << "no X server: " << error;
-    loop_ = X11EventLoop::create(*x_, error);
-    ASSERT_TRUE(loop_) << error;
+    auto created = X11EventLoop::create(*x_);
+    ASSERT_TRUE(created.ok()) << created.error();
+    loop_ = std::move(created).value();
   }
   std::unique_ptr<Connection> x_;
   std::unique_ptr<X11EventLoop> loop_;
@@ -55,7 +56,7 @@ TEST_F(X11EventLoopTest, EventsPostedFromAnotherThreadWakeTheLoopInOrder) {
     proxy->post(app::UpdateChecked{"0.2.0"});
     proxy->post(app::OpenMenu{});
   });
-  loop_->run(recorder);  // sleeps without a deadline until the posts arrive
+  EXPECT_TRUE(loop_->run(recorder).ok());  // sleeps without a deadline until the posts arrive
   poster.join();
   EXPECT_EQ(recorder.resumed_count, 1);
   ASSERT_EQ(recorder.events.size(), 3u);
@@ -70,7 +71,7 @@ TEST_F(X11EventLoopTest, TheLoopWakesAtItsDeadline) {
     if (recorder.ticks.size() == 4) return loop.exit();
     loop.wait_until(recorder.ticks.back() + 30ms);
   };
-  loop_->run(recorder);
+  EXPECT_TRUE(loop_->run(recorder).ok());
   ASSERT_EQ(recorder.ticks.size(), 4u);
   for (std::size_t i = 1; i < recorder.ticks.size(); ++i) {
     EXPECT_GE(recorder.ticks[i] - recorder.ticks[i - 1], 30ms) << "never before the deadline";
@@ -96,7 +97,7 @@ TEST_F(X11EventLoopTest, TheMenuShortcutReachesTheGrab) {
     if (presses > 0 || recorder.ticks.size() > 400) return loop.exit();
     loop.wait_until(recorder.ticks.back() + 10ms);
   };
-  loop_->run(recorder);
+  EXPECT_TRUE(loop_->run(recorder).ok());
   typist.join();
   EXPECT_EQ(presses, 1);
 }

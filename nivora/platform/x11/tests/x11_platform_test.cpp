@@ -133,10 +133,10 @@ TEST_F(X11PlatformTest, TheScanListsOtherProgramsWindowsFrontToBack) {
 TEST_F(X11PlatformTest, ClicksPassThroughTheLayer) {
   const Window below = open_window(300, 300, 400, 300);
   const auto monitors = platform_->monitors();
-  std::string error;
-  auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
-  ASSERT_TRUE(layer) << error;
-  EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
+  auto created = platform_->create_window(app::layer_window_attributes_for(monitors.front()));
+  ASSERT_TRUE(created.ok()) << created.error();
+  auto layer = std::move(created).value();
+  EXPECT_TRUE(platform_->prepare_layer_window(*layer, monitors.front()).ok());
   Display* d = x_->display();
   XSync(d, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -159,14 +159,14 @@ TEST_F(X11PlatformTest, ClicksPassThroughTheLayer) {
 
 TEST_F(X11PlatformTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   EXPECT_FALSE(platform_->start_at_login_enabled());
-  EXPECT_FALSE(platform_->set_start_at_login(true));
+  EXPECT_TRUE(platform_->set_start_at_login(true).ok());
   EXPECT_TRUE(platform_->start_at_login_enabled());
   std::ifstream in(dir_ / "autostart" / "nivora-app.desktop");
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("Exec=\"/opt/My \\\\\"App\\\\\"/nivora\"\n"), std::string::npos) << text;
-  EXPECT_FALSE(platform_->set_start_at_login(false));
+  EXPECT_TRUE(platform_->set_start_at_login(false).ok());
   EXPECT_FALSE(platform_->start_at_login_enabled());
-  EXPECT_FALSE(platform_->set_start_at_login(false)) << "removing a missing entry is no error";
+  EXPECT_TRUE(platform_->set_start_at_login(false).ok()) << "removing a missing entry is no error";
 }
 
 TEST_F(X11PlatformTest, PowerFollowsTheSystemSupplies) {

@@ -125,7 +125,6 @@ private:
   void initialise();
   void tick(LoopControl& loop);
   void run_frame(Instant now, LoopControl& loop);
-  void draw_layers(Instant now, float frame_seconds, float velocity_seconds);
   void clear_idle_layers();
   void draw_empty(Layer& layer);
   void check_monitors(Instant now);
@@ -134,7 +133,6 @@ private:
   void start_update_check(Instant now);
   void reread_season();
   void scan_desktop();
-  void feed_cursor(Layer& layer, float frame_seconds);
   void on_update_checked(const UpdateChecked& event);
   // The menu commands; filled by the tray and command code.
   void run_command(std::string_view id, LoopControl& loop);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "nivora/base/result.h"
 #include "nivora/render/gpu.h"
 
 namespace nivora::app {
@@ -83,12 +84,9 @@ public:
   virtual ~Platform() = default;
   virtual std::vector<MonitorInfo> monitors() = 0;
   // Creates a window from attributes (the window layer's job, kept behind this seam).
-  // Returns the window or an error text.
-  virtual std::unique_ptr<LayerWindow> create_window(const WindowAttributes& attributes,
-                                                     std::string& error) = 0;
-  // Click-through, never activated, no taskbar button. An error text on failure.
-  virtual std::optional<std::string> prepare_layer_window(LayerWindow& window,
-                                                          const MonitorInfo& monitor) = 0;
+  virtual Result<std::unique_ptr<LayerWindow>> create_window(const WindowAttributes& attributes) = 0;
+  // Click-through, never activated, no taskbar button.
+  virtual Status prepare_layer_window(LayerWindow& window, const MonitorInfo& monitor) = 0;
   // Puts the layer windows back above windows that other programs raised since the
   // last call. Separate from the desktop scan, which only reads.
   virtual void restack_layers() = 0;
@@ -96,8 +94,7 @@ public:
   virtual std::optional<PointF64> cursor_position() = 0;
   virtual PowerState power_state() = 0;
   virtual bool start_at_login_enabled() = 0;
-  // An error text on failure.
-  virtual std::optional<std::string> set_start_at_login(bool enabled) = 0;
+  virtual Status set_start_at_login(bool enabled) = 0;
   virtual bool supports_start_at_login() const = 0;
   virtual double default_corner_radius() const = 0;
 };

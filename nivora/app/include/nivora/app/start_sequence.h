@@ -10,8 +10,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "nivora/app/event_loop.h"
+#include "nivora/base/result.h"
 #include "nivora/log.h"
 #include "nivora/update/install.h"
 
@@ -32,9 +34,16 @@ inline constexpr int INSTANCE_ATTEMPTS = 1;
 inline constexpr int UPDATED_INSTANCE_ATTEMPTS = 50;
 inline constexpr Duration INSTANCE_RETRY_DELAY = std::chrono::milliseconds(200);
 
+inline constexpr const char* HELP_ARGUMENT = "--help";
+inline constexpr const char* VERSION_ARGUMENT = "--version";
+
 // True when one argument is exactly "--updated" (the entry point has already
 // split the command line by the system's quoting rules).
 bool has_updated_flag(std::span<const std::string> args);
+
+// The text "--help" or "--version" asks for (each an exact argument, like
+// "--updated"; help when both are given); none for a normal start.
+std::optional<std::string> informational_text(std::span<const std::string> args);
 
 // Where log records go: a file, or standard error when `file` is empty.
 struct LogPlan {
@@ -56,8 +65,8 @@ public:
   virtual ~EventLoop() = default;
   // Posts user events from any thread and wakes the loop.
   virtual std::shared_ptr<EventProxy> proxy() = 0;
-  // Runs until the handler asks to exit; an error text when the loop failed.
-  virtual std::optional<std::string> run(EventHandler& handler) = 0;
+  // Runs until the handler asks to exit; an error when waiting for events failed.
+  virtual Status run(EventHandler& handler) = 0;
 };
 
 // What one platform's entry point provides to the start sequence.
@@ -65,6 +74,9 @@ class ProcessHost {
 public:
   virtual ~ProcessHost() = default;
   virtual bool stderr_is_terminal() = 0;
+  // Writes the answer to "--help" or "--version" where the user who started the
+  // program reads it (standard output).
+  virtual void print(std::string_view text);
   // The per-user local data folder ("Nivora App" inside it); none when the lookup fails.
   virtual std::optional<std::filesystem::path> data_folder() = 0;
   // Installs the process-wide logger.
@@ -78,8 +90,8 @@ public:
   virtual bool try_single_instance() = 0;
   virtual Clock& clock() = 0;
   // Creates the event loop on this thread (which also makes the process
-  // per-monitor DPI aware); nullptr with `error` set on failure.
-  virtual std::unique_ptr<EventLoop> create_event_loop(std::string& error) = 0;
+  // per-monitor DPI aware).
+  virtual Result<std::unique_ptr<EventLoop>> create_event_loop() = 0;
   // The application state for the loop's proxy (the host owns the platform and
   // the GPU instance it hands to the state, and outlives it).
   virtual std::unique_ptr<EventHandler> create_application(std::shared_ptr<EventProxy> proxy) = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nivora/app/event_loop.h"
+#include "nivora/base/result.h"
 #include "nivora/platform/win32/window_events.h"
 
 namespace nivora::platform::win32 {
@@ -15,9 +16,8 @@ namespace nivora::platform::win32 {
 class EventLoop {
 public:
   // Creates the loop on the calling thread, which must run it. Makes the process
-  // per-monitor DPI aware first (tolerating a system that refuses). Returns null
-  // with an error text when the loop cannot be created.
-  static std::unique_ptr<EventLoop> create(std::string& error);
+  // per-monitor DPI aware first (tolerating a system that refuses).
+  static Result<std::unique_ptr<EventLoop>> create();
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -26,14 +26,12 @@ public:
   std::shared_ptr<app::EventProxy> proxy() const;
   // Where the layer windows report their events.
   WindowEventQueue& window_events();
-  // Whether the sleeps use a high-resolution timer (otherwise the system tick).
-  bool high_resolution_timer() const;
 
   // Calls `resumed` once, then delivers window and user events in arrival order
   // and `about_to_wait` whenever nothing is queued, sleeping until the handler's
   // wake-up instant or the next message. Returns when the handler calls exit or a
-  // WM_QUIT arrives, or with an error text when waiting fails. Runs once.
-  std::optional<std::string> run(app::EventHandler& handler);
+  // WM_QUIT arrives, or with an error when waiting fails. Runs once.
+  Status run(app::EventHandler& handler);
 
   struct Impl;
 

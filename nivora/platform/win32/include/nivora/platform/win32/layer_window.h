@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nivora/app/platform.h"
+#include "nivora/base/result.h"
 #include "nivora/platform/win32/window_events.h"
 
 namespace nivora::platform::win32 {
@@ -18,9 +19,9 @@ public:
   // receives its resize, scale-change and close events; it may be null.
   // `extra_ex_style` is added to the extended style at creation (what the GPU's
   // presentation needs and cannot be added later).
-  static std::unique_ptr<Win32LayerWindow> create(const app::WindowAttributes& attributes,
-                                                  WindowEventQueue* events, std::string& error,
-                                                  std::uint32_t extra_ex_style = 0);
+  static Result<std::unique_ptr<Win32LayerWindow>> create(const app::WindowAttributes& attributes,
+                                                          WindowEventQueue* events,
+                                                          std::uint32_t extra_ex_style = 0);
   ~Win32LayerWindow() override;
   Win32LayerWindow(const Win32LayerWindow&) = delete;
   Win32LayerWindow& operator=(const Win32LayerWindow&) = delete;
@@ -38,8 +39,7 @@ private:
 };
 
 // Adds click-through (layered, transparent to the mouse), no-activate and
-// tool-window (no taskbar button) to the window's extended style. An error text
-// when the style cannot be changed.
-std::optional<std::string> make_click_through_overlay(void* window);
+// tool-window (no taskbar button) to the window's extended style.
+Status make_click_through_overlay(void* window);
 
 }  // namespace nivora::platform::win32

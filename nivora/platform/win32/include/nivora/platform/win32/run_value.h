@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "nivora/base/result.h"
+
 namespace nivora::platform::win32 {
 
 inline constexpr const wchar_t* RUN_KEY_PATH = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -21,17 +23,17 @@ public:
   // The data when the value is a string.
   std::optional<std::wstring> text() const;
   // Writes `data` as REG_SZ, creating the key when it is missing.
-  std::optional<std::string> write(const std::wstring& data) const;
+  Status write(const std::wstring& data) const;
   // Deletes the value; a missing value or key is not an error.
-  std::optional<std::string> remove() const;
+  Status remove() const;
 
 private:
   std::wstring key_path_;
   std::wstring value_name_;
 };
 
-// The running executable's full path; an error text when it cannot be read.
-std::optional<std::filesystem::path> running_executable(std::string& error);
+// The running executable's full path.
+Result<std::filesystem::path> running_executable();
 
 // The command line that starts `executable`: its path in double quotes.
 std::wstring quoted_command(const std::filesystem::path& executable);

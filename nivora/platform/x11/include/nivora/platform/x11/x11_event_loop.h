@@ -11,14 +11,15 @@
 #include <string>
 
 #include "nivora/app/event_loop.h"
+#include "nivora/base/result.h"
 #include "nivora/platform/x11/connection.h"
 
 namespace nivora::platform::x11 {
 
 class X11EventLoop {
 public:
-  // An error text when the wake-up pipe cannot be made.
-  static std::unique_ptr<X11EventLoop> create(Connection& connection, std::string& error);
+  // Fails when the wake-up pipe cannot be made.
+  static Result<std::unique_ptr<X11EventLoop>> create(Connection& connection);
   ~X11EventLoop();
 
   // Thread-safe; outlives the loop (posting after the loop ended drops the event).
@@ -29,8 +30,9 @@ public:
   std::optional<std::string> grab_menu_key(std::function<void()> on_press);
   void ungrab_menu_key();
 
-  // Runs until the handler asks to exit.
-  void run(app::EventHandler& handler);
+  // Runs until the handler asks to exit or a termination signal arrives; an error
+  // when waiting on the connection fails.
+  Result<Done> run(app::EventHandler& handler);
 
 private:
   struct Shared;

@@ -24,16 +24,15 @@ public:
   X11Platform(Connection& connection, X11PlatformOptions options);
 
   std::vector<app::MonitorInfo> monitors() override;
-  std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
-                                                  std::string& error) override;
-  std::optional<std::string> prepare_layer_window(app::LayerWindow& window,
-                                                  const app::MonitorInfo& monitor) override;
+  Result<std::unique_ptr<app::LayerWindow>> create_window(const app::WindowAttributes& attributes) override;
+  // Result<Done> rather than Status: Xlib defines Status as a macro.
+  Result<Done> prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo& monitor) override;
   void restack_layers() override;
   std::vector<app::DesktopWindow> desktop_windows() override;
   std::optional<app::PointF64> cursor_position() override;
   app::PowerState power_state() override;
   bool start_at_login_enabled() override;
-  std::optional<std::string> set_start_at_login(bool enabled) override;
+  Result<Done> set_start_at_login(bool enabled) override;
   bool supports_start_at_login() const override { return true; }
   double default_corner_radius() const override;
 

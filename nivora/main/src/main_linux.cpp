@@ -6,6 +6,6 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  nivora::platform::x11::LinuxProcessHost host;
+  nivora::main::LinuxProcessHost host;
   return nivora::app::run_program(host, args);
 }

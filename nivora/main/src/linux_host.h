@@ -9,7 +9,7 @@
 #include "nivora/platform/x11/connection.h"
 #include "nivora/platform/x11/x11_event_loop.h"
 
-namespace nivora::platform::x11 {
+namespace nivora::main {
 
 class LinuxProcessHost final : public app::ProcessHost {
 public:
@@ -20,17 +20,17 @@ public:
   update::StartOutcome run_start_updates() override;
   bool try_single_instance() override;
   app::Clock& clock() override { return clock_; }
-  std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
+  Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
 
 private:
   class Loop;
   app::SystemClock clock_;
   int lock_fd_ = -1;
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<platform::x11::Connection> connection_;
   Loop* loop_ = nullptr;
   std::unique_ptr<app::Platform> platform_;
   std::shared_ptr<render::gpu::Instance> gpu_;
 };
 
-}  // namespace nivora::platform::x11
+}  // namespace nivora::main

@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace nivora::platform::x11 {
+namespace nivora::main {
 namespace {
 
 constexpr const char* LOCK_FILE_NAME = "nivora-app.lock";
@@ -53,16 +53,13 @@ std::filesystem::path own_executable() {
 
 class LinuxProcessHost::Loop final : public app::EventLoop {
 public:
-  explicit Loop(std::unique_ptr<X11EventLoop> loop) : loop_(std::move(loop)) {}
+  explicit Loop(std::unique_ptr<platform::x11::X11EventLoop> loop) : loop_(std::move(loop)) {}
   std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
-  std::optional<std::string> run(app::EventHandler& handler) override {
-    loop_->run(handler);
-    return std::nullopt;
-  }
-  X11EventLoop& x11() { return *loop_; }
+  Result<Done> run(app::EventHandler& handler) override { return loop_->run(handler); }
+  platform::x11::X11EventLoop& x11() { return *loop_; }
 
 private:
-  std::unique_ptr<X11EventLoop> loop_;
+  std::unique_ptr<platform::x11::X11EventLoop> loop_;
 };
 
 LinuxProcessHost::~LinuxProcessHost() {
@@ -90,23 +87,24 @@ bool LinuxProcessHost::try_single_instance() {
   return true;
 }
 
-std::unique_ptr<app::EventLoop> LinuxProcessHost::create_event_loop(std::string& error) {
-  connection_ = Connection::open(error);
-  if (!connection_) return nullptr;
-  std::unique_ptr<X11EventLoop> loop = X11EventLoop::create(*connection_, error);
-  if (!loop) return nullptr;
-  auto wrapped = std::make_unique<Loop>(std::move(loop));
+Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
+  std::string error;
+  connection_ = platform::x11::Connection::open(error);
+  if (!connection_) return fail(error);
+  auto loop = platform::x11::X11EventLoop::create(*connection_);
+  if (!loop.ok()) return loop.failure();
+  auto wrapped = std::make_unique<Loop>(std::move(loop).value());
   loop_ = wrapped.get();
-  return wrapped;
+  return std::unique_ptr<app::EventLoop>(std::move(wrapped));
 }
 
 std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
-  X11PlatformOptions options;
-  options.autostart_file = default_autostart_file();
+  platform::x11::X11PlatformOptions options;
+  options.autostart_file = platform::x11::default_autostart_file();
   options.executable = own_executable();
-  platform_ = std::make_unique<X11Platform>(*connection_, options);
+  platform_ = std::make_unique<platform::x11::X11Platform>(*connection_, options);
 
-  auto gpu = create_readback_instance();
+  auto gpu = platform::x11::create_readback_instance();
   if (gpu.ok()) {
     gpu_ = gpu.value();
   } else {
@@ -142,4 +140,4 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
   return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
 }
 
-}  // namespace nivora::platform::x11
+}  // namespace nivora::main
