@@ -31,6 +31,7 @@ constexpr float BUTTERFLY_RESPONSE = 2.5f;  // per second
 constexpr float BUTTERFLY_WANDER = 260.0f;
 constexpr float BUTTERFLY_SHY = 40.0f;      // a cursor this close makes a resting one fly off
 constexpr float BUTTERFLY_PERCH = 6.0f;     // lands this close to a flower head
+constexpr float BUTTERFLY_HOMING = 60.0f;   // its flutter fades within this of the flower
 constexpr float BUTTERFLY_TAKE_OFF = 80.0f;
 constexpr float BUTTERFLY_REST_MIN = 3.0f;
 constexpr float BUTTERFLY_REST_SPREAD = 4.0f;
@@ -43,7 +44,7 @@ constexpr float BUTTERFLY_FLOOR_CLEARANCE = 12.0f;
 constexpr float BUTTERFLY_EXIT_HEIGHT = 100.0f;  // it leaves towards this far above the layer
 constexpr float BUTTERFLY_GONE_ABOVE = 40.0f;
 constexpr float BUTTERFLY_GONE_SIDE = 60.0f;
-constexpr float FLOWER_PICK_RATE = 0.15f;   // per second
+constexpr float FLOWER_PICK_RATE = 0.3f;  // per second of wandering
 constexpr float FULL_GROWN = 0.8f;
 constexpr float FLOWER_HEAD_GAP = 3.0f;     // a perching butterfly sits this far above the head
 
@@ -174,7 +175,10 @@ void fly(Butterfly& b, const Flower* flower, float age, float dt, const Scene& s
   Vec2 d = flight_goal(b, flower, age, wander, scene) - b.pos;
   const float dl = length(d);
   if (dl > BUTTERFLY_MAX_PULL * s) d = d * (BUTTERFLY_MAX_PULL * s / dl);
-  b.vel = b.vel + (d + wander * 0.35f - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
+  // Closing in on a flower it flutters less, or the wander would keep it hovering
+  // a few dozen pixels off the head.
+  const float flutter = flower != nullptr && age <= b.lifetime ? std::min(dl / (BUTTERFLY_HOMING * s), 1.0f) : 1.0f;
+  b.vel = b.vel + (d + wander * (0.35f * flutter) - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
 
   const FlightBox box = flight_box(scene);
   constexpr float OPEN = std::numeric_limits<float>::infinity();

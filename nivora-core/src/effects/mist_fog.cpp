@@ -152,7 +152,9 @@ void FogField::drift(float dt, float drift_phase, float band_phase, std::uint32_
     const std::size_t down = static_cast<std::size_t>(std::min(r + 1, rows - 1)) * cols;
     for (std::uint32_t c = 0; c < cols; ++c) {
       const float s0 = scratch_[here + c];
-      density_[here + c] = target_[here + c] + s0 + VERTICAL_MIX * ((scratch_[up + c] + scratch_[down + c]) / 2.0f - s0);
+      const float departure = s0 + VERTICAL_MIX * ((scratch_[up + c] + scratch_[down + c]) / 2.0f - s0);
+      // A hole or a halo carried over fog of another density must not leave 0..1.
+      density_[here + c] = std::clamp(target_[here + c] + departure, 0.0f, 1.0f);
     }
   }
 }
