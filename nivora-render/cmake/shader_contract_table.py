@@ -39,6 +39,8 @@ FRAME_PARAM_COUNT = 8
 # The slots a full-screen pass reads, per effect. Slot 0 is every pass's intensity.
 FRAME_PARAMS = [
     ("", [("INTENSITY", 0, "every pass's intensity")]),
+    ("frost", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
+    ("mist", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
     ("tide", [
         ("BAND", 1, "height in pixels of the band water and sand stay in"),
         ("SPACING", 2, "pixels between grid columns"),

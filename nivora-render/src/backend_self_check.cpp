@@ -31,12 +31,16 @@ constexpr Droplet DROPLETS[] = {
     {{12.0f, 24.0f}, {0, 0, 255, 255}},
 };
 
-// The grid's one ice cell is the top-left one; probes keep clear of the cells'
-// shared edges, where the grid is interpolated, and of the droplets.
+// 16-pixel grid cells, 4 × 2 over the frame; the one with ice is the top-left
+// one. Probes keep clear of the cells' shared edges, where the grid is
+// interpolated, and of the droplets.
+constexpr float GRID_CELL = 16.0f;
+constexpr std::uint32_t GRID_COLS = 4;
+constexpr std::uint32_t GRID_ROWS = 2;
 struct ClearProbe {
   int x, y;
 };
-constexpr ClearProbe FROSTED[] = {{4, 3}, {10, 12}};
+constexpr ClearProbe FROSTED[] = {{4, 3}, {3, 6}};
 constexpr ClearProbe CLEAR[] = {{60, 3}, {56, 12}, {4, 30}, {30, 30}, {60, 29}};
 
 Rgba8 pixel_at(std::span<const std::uint8_t> rgba, int x, int y) {
@@ -64,9 +68,11 @@ FrameOutput self_check_frame() {
   frame.pass = PASS_FROST;
   frame.params[frame_param::INTENSITY] = 1.0f;
   frame.occluders.push_back({});  // no dock
-  frame.grid_cols = 2;
-  frame.grid_rows = 2;
-  frame.grid = {255, 0, 0, 0};
+  frame.params[frame_param::frost::CELL] = GRID_CELL;
+  frame.grid_cols = GRID_COLS;
+  frame.grid_rows = GRID_ROWS;
+  frame.grid.assign(std::size_t{GRID_COLS} * GRID_ROWS, 0);
+  frame.grid[0] = 255;
   for (const Droplet& d : DROPLETS) {
     Instance inst;
     inst.pos = d.centre;

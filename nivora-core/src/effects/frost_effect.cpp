@@ -96,7 +96,7 @@ void FrostEffect::rebuild_targets_when_due(float dt, const Scene& scene) {
 void FrostEffect::render(const Scene& scene, FrameOutput& out) const {
   out.pass = PASS_FROST;
   out.params[0] = 0.55f + 0.45f * state_.intensity;
-  out.params[1] = ice_.cell();
+  out.params[frame_param::frost::CELL] = ice_.cell();
   out.grid_cols = ice_.ice().cols();
   out.grid_rows = ice_.ice().rows();
   out.grid.assign(ice_.bytes().begin(), ice_.bytes().end());
@@ -114,7 +114,7 @@ void FrostEffect::render_winter(const Scene& scene, FrameOutput& out) const {
   shards_.render(out);
 }
 
-void FrostEffect::set_intensity(float intensity) { state_.intensity = std::clamp(intensity, 0.0f, 1.0f); }
+void FrostEffect::set_intensity(float intensity) { state_.intensity = clamped_intensity(intensity, state_.intensity); }
 
 void FrostEffect::set_snow_settings(const SnowSettings& settings) {
   if (settings.frost_band != state_.settings.frost_band) band_changed_ = true;

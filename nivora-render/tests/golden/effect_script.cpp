@@ -46,6 +46,7 @@ FrameOutput frost_frame(float intensity, float radius) {
   FrameOutput frame;
   frame.pass = PASS_FROST;
   frame.params[frame_param::INTENSITY] = intensity;
+  frame.params[frame_param::frost::CELL] = 8.0f;  // 32 cells over the 256-pixel layer
   add_occluders(frame, radius);
   frame.grid_cols = 32;
   frame.grid_rows = 32;

@@ -28,7 +28,7 @@ struct SelfCheckTarget {
   std::function<std::vector<std::uint8_t>()> read_rgba;
 };
 
-// The known frame: frost over the top-left quarter of a 2 × 2 grid and three
+// The known frame: frost over the top-left cell of a 4 × 2 grid and three
 // opaque droplets of different colours, with no occluder in the way.
 FrameOutput self_check_frame();
 
