@@ -19,15 +19,16 @@
 #include "nivora/app/fullscreen.h"
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
+#include "nivora/platform/x11/property_decode.h"
+#include "nivora/platform/x11/window_scan.h"
 
 namespace nivora::platform::x11 {
 namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::platform";
-constexpr double BASE_DPI = 96.0;
 constexpr double DEFAULT_CORNER_RADIUS = 10.0;
-constexpr double MIN_WINDOW_SIZE = 40.0;
-constexpr unsigned long ALL_DESKTOPS = 0xFFFFFFFFul;
+// RESOURCE_MANAGER holds a few KiB of settings; more than this is not read.
+constexpr std::uint32_t MAX_RESOURCES_BYTES = 256 * 1024;
 
 class X11LayerWindow final : public app::LayerWindow {
 public:
@@ -59,20 +60,6 @@ private:
   std::shared_ptr<std::set<unsigned long>> registry_;
 };
 
-// "Xft.dpi" from the server's resource database, as desktop settings daemons publish it.
-std::optional<double> resource_dpi(Display* display) {
-  const char* resources = XResourceManagerString(display);
-  if (resources == nullptr) return std::nullopt;
-  std::istringstream lines{std::string(resources)};
-  for (std::string line; std::getline(lines, line);) {
-    constexpr std::string_view key = "Xft.dpi:";
-    if (line.rfind(key, 0) != 0) continue;
-    const double dpi = std::strtod(line.c_str() + key.size(), nullptr);
-    if (dpi > 0.0 && std::isfinite(dpi)) return dpi;
-  }
-  return std::nullopt;
-}
-
 std::string atom_name(Display* display, Atom atom) {
   char* name = XGetAtomName(display, atom);
   std::string text = name != nullptr ? name : "";
@@ -86,7 +73,7 @@ std::string hex_name(unsigned long value) {
   return out.str();
 }
 
-bool contains(const std::vector<unsigned long>& list, Atom atom) {
+bool contains(const std::vector<std::uint32_t>& list, Atom atom) {
   return std::find(list.begin(), list.end(), atom) != list.end();
 }
 
@@ -119,23 +106,32 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
 
   std::vector<app::RectF64> reserved;
   const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-  for (unsigned long client : x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW)) {
+  std::vector<std::uint32_t> clients = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW);
+  if (clients.size() > MAX_SCANNED_WINDOWS) clients.resize(MAX_SCANNED_WINDOWS);
+  for (std::uint32_t client : clients) {
     if (!contains(x_.cardinals(client, x_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM), dock)) continue;
-    std::vector<unsigned long> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
+    std::vector<std::uint32_t> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
     if (strut.empty()) strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT"), XA_CARDINAL);
     for (const app::RectF64& area : strut_areas(strut, root_w, root_h)) reserved.push_back(area);
   }
 
-  const double scale = resource_dpi(d).value_or(BASE_DPI) / BASE_DPI;
+  const double scale = scale_for_dpi(desktop_dpi());
   std::vector<app::MonitorInfo> result;
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(d, x_.root(), True, &count);
   for (int i = 0; i < count; ++i) {
-    app::MonitorInfo m;
-    m.rect = {static_cast<double>(monitors[i].x), static_cast<double>(monitors[i].y),
-              static_cast<double>(monitors[i].width), static_cast<double>(monitors[i].height)};
+    const app::RectF64 reported{static_cast<double>(monitors[i].x), static_cast<double>(monitors[i].y),
+                                static_cast<double>(monitors[i].width), static_cast<double>(monitors[i].height)};
     const std::string output = atom_name(d, monitors[i].name);
-    m.name = output.empty() ? hex_name(monitors[i].name) : output;
+    const std::string name = output.empty() ? hex_name(monitors[i].name) : output;
+    const auto usable = usable_monitor(reported, root_w, root_h);
+    if (!usable) continue;
+    if (usable->w != reported.w || usable->h != reported.h) {
+      x_.note(name, nivora::fail("monitor fora do ecrã ou maior do que uma camada pode ser; reduzido"));
+    }
+    app::MonitorInfo m;
+    m.rect = *usable;
+    m.name = name;
     m.scale = scale;
     result.push_back(std::move(m));
   }
@@ -143,7 +139,7 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   if (result.empty()) {
     // No RandR monitors (an old server): the whole screen is one monitor.
     app::MonitorInfo m;
-    m.rect = {0.0, 0.0, root_w, root_h};
+    m.rect = usable_monitor({0.0, 0.0, root_w, root_h}, root_w, root_h).value_or(app::RectF64{0.0, 0.0, 1.0, 1.0});
     m.name = "screen" + std::to_string(x_.screen());
     m.scale = scale;
     result.push_back(std::move(m));
@@ -155,6 +151,20 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
     }
   }
   return result;
+}
+
+std::optional<double> X11Platform::desktop_dpi() const {
+  // Read from the root each time: Xlib's copy of the resources is the one from start-up.
+  auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
+  if (!resources.ok()) {
+    x_.note("RESOURCE_MANAGER", resources.failure());
+    return std::nullopt;
+  }
+  const auto dpi = xft_dpi(resources.value());
+  if (dpi && (*dpi / 96.0 < MIN_SCALE || *dpi / 96.0 > MAX_SCALE)) {
+    x_.note("Xft.dpi", nivora::fail("fora do intervalo; escala limitada"));
+  }
+  return dpi;
 }
 
 app::WindowAttributes X11Platform::layer_window_attributes(const app::MonitorInfo& monitor) {
@@ -178,14 +188,14 @@ std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAt
   // Override-redirect: no frame, no focus, not in the window manager's lists.
   attributes.override_redirect = True;
   Window window = 0;
-  const auto failure = x_.checked([&] {
+  const auto created = x_.checked([&] {
     window = XCreateWindow(d, x_.root(), a.x, a.y, width, height, 0, visual.depth, InputOutput,
                            visual.visual, CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect,
                            &attributes);
   });
-  if (failure || window == 0) {
+  if (!created.ok() || window == 0) {
     XFreeColormap(d, attributes.colormap);
-    error = "XCreateWindow: " + failure.value_or("sem janela");
+    error = "XCreateWindow: " + (created.ok() ? std::string("sem janela") : created.error());
     return nullptr;
   }
   XStoreName(d, window, a.title.c_str());
@@ -201,7 +211,7 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
   int event_base = 0;
   int error_base = 0;
   if (!XFixesQueryExtension(d, &event_base, &error_base)) return "o servidor X não tem a extensão XFixes";
-  const auto failure = x_.checked([&] {
+  const auto shaped = x_.checked([&] {
     // An empty input region: every click goes to the window below.
     XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
     XFixesSetWindowShapeRegion(d, window, ShapeInput, 0, 0, empty);
@@ -213,7 +223,7 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
     XFixesDestroyRegion(d, empty);
     XMapRaised(d, window);
   });
-  if (failure) return "XFixesSetWindowShapeRegion: " + *failure;
+  if (!shaped.ok()) return "XFixesSetWindowShapeRegion: " + shaped.error();
   if (!x_.compositor_running() && !warned_no_compositor_) {
     warned_no_compositor_ = true;
     log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): as camadas ficam invisíveis", x_.screen());
@@ -223,68 +233,17 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
 
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
   Display* d = x_.display();
-  std::vector<app::DesktopWindow> windows;
-  fullscreen_.clear();
   const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
-  const unsigned long own_pid = static_cast<unsigned long>(getpid());
-  const Atom type_property = x_.atom("_NET_WM_WINDOW_TYPE");
-  const Atom state_property = x_.atom("_NET_WM_STATE");
-  const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-  const Atom desktop = x_.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-  const Atom hidden = x_.atom("_NET_WM_STATE_HIDDEN");
-  const Atom fullscreen = x_.atom("_NET_WM_STATE_FULLSCREEN");
 
   // A window raised by its manager goes above the layers; put them back on top.
   if (stacking != last_stacking_) {
     for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
     last_stacking_ = stacking;
   }
-  // The stacking list runs bottom to top; the scan wants front to back.
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    const Window w = *it;
-    XWindowAttributes attributes{};
-    bool readable = false;
-    // A window may close between the list and the queries: its errors only drop it.
-    const auto failure = x_.checked([&] { readable = XGetWindowAttributes(d, w, &attributes) != 0; });
-    if (failure || !readable || attributes.map_state != IsViewable) continue;
-    if (x_.cardinal(w, x_.atom("_NET_WM_PID"), XA_CARDINAL) == own_pid) continue;
-    const auto types = x_.cardinals(w, type_property, XA_ATOM);
-    if (contains(types, dock) || contains(types, desktop)) continue;
-    const auto states = x_.cardinals(w, state_property, XA_ATOM);
-    if (contains(states, hidden)) continue;
-    const auto on_desktop = x_.cardinal(w, x_.atom("_NET_WM_DESKTOP"), XA_CARDINAL);
-    if (on_desktop && current_desktop && *on_desktop != ALL_DESKTOPS && *on_desktop != *current_desktop) continue;
-
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(d, w, x_.root(), 0, 0, &x, &y, &child)) continue;
-    double left = x;
-    double top = y;
-    double width = attributes.width;
-    double height = attributes.height;
-    // The frame the window manager draws around the client (title bar, borders).
-    const auto frame = x_.cardinals(w, x_.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
-    if (frame.size() == 4) {
-      left -= static_cast<double>(frame[0]);
-      top -= static_cast<double>(frame[2]);
-      width += static_cast<double>(frame[0] + frame[1]);
-      height += static_cast<double>(frame[2] + frame[3]);
-    }
-    // Client-side decorations draw their shadow inside the window; it is not the window.
-    const auto shadow = x_.cardinals(w, x_.atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL);
-    if (shadow.size() == 4) {
-      left += static_cast<double>(shadow[0]);
-      top += static_cast<double>(shadow[2]);
-      width -= static_cast<double>(shadow[0] + shadow[1]);
-      height -= static_cast<double>(shadow[2] + shadow[3]);
-    }
-    if (width < MIN_WINDOW_SIZE || height < MIN_WINDOW_SIZE) continue;
-    windows.push_back({left, top, width, height, w});
-    if (contains(states, fullscreen)) fullscreen_.insert(w);
-  }
-  return windows;
+  WindowScan scan = scan_windows(x_, stacking, current_desktop);
+  fullscreen_ = std::move(scan.fullscreen);
+  return std::move(scan.windows);
 }
 
 std::optional<app::PointF64> X11Platform::cursor_position() {

@@ -6,24 +6,65 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "nivora/log.h"
+#include "nivora/platform/x11/property_decode.h"
+#include "nivora/platform/x11/window_scan.h"
+
+extern char** environ;
+
 namespace nivora::platform::x11 {
 namespace {
+
+// The hostile neighbour (hostile_x_client.c) for the length of one test.
+class HostileClient {
+public:
+  explicit HostileClient(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    std::string program = HOSTILE_X_CLIENT;
+    argv.push_back(program.data());
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~HostileClient() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool running() const { return pid_ > 0; }
+
+private:
+  pid_t pid_ = -1;
+};
+
+std::string title_of(Display* d, Window w) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) && name != nullptr) title = name;
+  if (name != nullptr) XFree(name);
+  return title;
+}
 
 class X11PlatformTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string error;
-    x_ = Connection::open(error);
-    if (!x_) GTEST_SKIP() << "no X server: " << error;
+    auto connection = Connection::open();
+    if (!connection.ok()) GTEST_SKIP() << "no X server: " << connection.error();
+    x_ = std::move(connection).value();
     dir_ = std::filesystem::temp_directory_path() / ("nivora-x11-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "power");
     platform_ = std::make_unique<X11Platform>(
@@ -184,6 +225,93 @@ TEST_F(X11PlatformTest, PowerFollowsTheSystemSupplies) {
   EXPECT_TRUE(platform_->power_state().on_battery);
   std::ofstream(dir_ / "power" / "AC" / "online") << "1\n";
   EXPECT_FALSE(platform_->power_state().on_battery);
+}
+
+TEST_F(X11PlatformTest, MalformedPropertiesCostOnlyTheirOwnValue) {
+  log::Capture capture;
+  HostileClient hostile({"properties", "30"});
+  ASSERT_TRUE(hostile.running());
+  Display* d = x_->display();
+  const double root_w = DisplayWidth(d, x_->screen());
+  const double root_h = DisplayHeight(d, x_->screen());
+  // Until the manager has listed every case (and the settings have gone round once).
+  std::vector<app::DesktopWindow> list;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    list = platform_->desktop_windows();
+    if (i >= 30 && list.size() >= 9) break;
+  }
+  std::set<std::string> titles;
+  for (const app::DesktopWindow& w : list) {
+    titles.insert(title_of(d, static_cast<Window>(w.handle)));
+    EXPECT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.w) && std::isfinite(w.h));
+    EXPECT_GE(w.x, -root_w);
+    EXPECT_GE(w.y, -root_h);
+    EXPECT_LE(w.x + w.w, 2 * root_w) << title_of(d, static_cast<Window>(w.handle));
+    EXPECT_LE(w.y + w.h, 2 * root_h) << title_of(d, static_cast<Window>(w.handle));
+  }
+  // Garbage in one property loses that value, not the window.
+  for (const char* kept : {"frame right 0xFFFFFFFF", "frame right and bottom 0x7FFFFFFF", "frame of three items",
+                           "frame in 8-bit format", "frame of type STRING", "state of type CARDINAL in 16-bit format",
+                           "window type of type INTEGER", "pid of type STRING", "desktop 0xFFFFFFFF (every desktop)"}) {
+    EXPECT_TRUE(titles.count(kept)) << kept;
+  }
+  EXPECT_FALSE(titles.count("desktop 12345")) << "a window on a desktop that is not shown";
+  EXPECT_FALSE(titles.count("shadow wider than the window")) << "nothing left of it";
+
+  for (int round = 0; round < 6; ++round) {  // the settings change every second
+    for (const app::MonitorInfo& m : platform_->monitors()) {
+      EXPECT_GE(m.scale, MIN_SCALE);
+      EXPECT_LE(m.scale, MAX_SCALE);
+      if (!m.taskbar_present) continue;
+      EXPECT_GE(m.taskbar.x, m.rect.x);
+      EXPECT_GE(m.taskbar.y, m.rect.y);
+      EXPECT_LE(m.taskbar.x + m.taskbar.w, m.rect.x + m.rect.w);
+      EXPECT_LE(m.taskbar.y + m.taskbar.h, m.rect.y + m.rect.h);
+    }
+    platform_->desktop_windows();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // However often the same garbage is met, it is mentioned once.
+  std::set<std::string> noted;
+  for (const std::string& line : capture.lines()) {
+    if (line.find("ignorado") == std::string::npos) continue;
+    EXPECT_TRUE(noted.insert(line).second) << "logged twice: " << line;
+  }
+  EXPECT_FALSE(noted.empty());
+}
+
+TEST_F(X11PlatformTest, WindowsClosingDuringTheScanAreSkipped) {
+  HostileClient hostile({"race", "8"});
+  ASSERT_TRUE(hostile.running());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  int scans = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const app::DesktopWindow& w : platform_->desktop_windows()) {
+      EXPECT_GE(w.w, MIN_WINDOW_SIZE);
+      EXPECT_GE(w.h, MIN_WINDOW_SIZE);
+    }
+    if (scans % 20 == 0) {
+      EXPECT_FALSE(platform_->monitors().empty());
+    }
+    ++scans;
+  }
+  EXPECT_GT(scans, 0);
+  EXPECT_FALSE(x_->lost());
+}
+
+TEST_F(X11PlatformTest, AFloodOfWindowsIsCutToTheFrontMost) {
+  HostileClient hostile({"flood", "2000", "60"});
+  ASSERT_TRUE(hostile.running());
+  std::vector<app::DesktopWindow> list;
+  for (int i = 0; i < 300 && list.size() < 300; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    list = platform_->desktop_windows();
+  }
+  // The front-most part of the list, of which a third is on the screen.
+  EXPECT_GE(list.size(), MAX_SCANNED_WINDOWS / 3);
+  EXPECT_LE(list.size(), MAX_SCANNED_WINDOWS / 3 + 1);
+  for (const app::DesktopWindow& w : list) EXPECT_GT(w.x + w.w, 0) << "windows off the screen are left out";
 }
 
 }  // namespace

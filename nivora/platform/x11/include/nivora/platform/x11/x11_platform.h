@@ -45,12 +45,15 @@ public:
   void activate() const;
 
 private:
+  // Xft.dpi as the desktop's settings daemon publishes it now.
+  std::optional<double> desktop_dpi() const;
+
   Connection& x_;
   X11PlatformOptions options_;
   std::function<void()> activation_;
   std::set<std::uint64_t> fullscreen_;  // windows in the fullscreen state at the last scan
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
-  std::vector<unsigned long> last_stacking_;
+  std::vector<std::uint32_t> last_stacking_;
   bool warned_no_compositor_ = false;
 };
 
