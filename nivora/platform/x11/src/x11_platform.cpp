@@ -21,6 +21,7 @@
 #include "nivora/platform/x11/geometry.h"
 #include "nivora/platform/x11/property_decode.h"
 #include "nivora/platform/x11/window_scan.h"
+#include "session_lock.h"
 
 namespace nivora::platform::x11 {
 namespace {
@@ -97,7 +98,99 @@ std::string quoted_exec(const std::string& path) {
 }  // namespace
 
 X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
-    : x_(connection), options_(std::move(options)) {}
+    : x_(connection), options_(std::move(options)), lock_(std::make_unique<SessionLock>()) {
+  Display* d = x_.display();
+  XWindowAttributes root{};
+  const long mask = XGetWindowAttributes(d, x_.root(), &root) ? root.your_event_mask : NoEventMask;
+  // The screen's size (StructureNotify) and the settings, work area and lists on it.
+  XSelectInput(d, x_.root(), mask | StructureNotifyMask | PropertyChangeMask);
+  int error_base = 0;
+  if (XRRQueryExtension(d, &randr_event_base_, &error_base)) {
+    XRRSelectInput(d, x_.root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  }
+  compositor_selection_ = x_.atom(("_NET_WM_CM_S" + std::to_string(x_.screen())).c_str());
+  if (XFixesQueryExtension(d, &xfixes_event_base_, &error_base)) {
+    XFixesSelectSelectionInput(d, x_.root(), compositor_selection_,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+  }
+  compositor_ = x_.compositor_running();
+  if (!compositor_) {
+    log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): nada é desenhado até um começar", x_.screen());
+  }
+  x_.set_observer(this, [this](XEvent& event) { return on_event(event); });
+}
+
+X11Platform::~X11Platform() { x_.remove_observer(this); }
+
+bool X11Platform::on_event(XEvent& event) {
+  if (randr_event_base_ != 0 && event.type == randr_event_base_ + RRScreenChangeNotify) {
+    // Refreshes Xlib's idea of the screen size (DisplayWidth and DisplayHeight).
+    XRRUpdateConfiguration(&event);
+    return true;
+  }
+  if (randr_event_base_ != 0 && event.type == randr_event_base_ + RRNotify) return true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == x_.root()) {
+    XRRUpdateConfiguration(&event);
+    return true;
+  }
+  if (event.type == PropertyNotify) {
+    const Atom changed = event.xproperty.atom;
+    if (event.xproperty.window == x_.root()) {
+      return changed == x_.atom("RESOURCE_MANAGER") || changed == x_.atom("_NET_WORKAREA");
+    }
+    return docks_.count(event.xproperty.window) != 0 &&
+           (changed == x_.atom("_NET_WM_STRUT_PARTIAL") || changed == x_.atom("_NET_WM_STRUT"));
+  }
+  if (xfixes_event_base_ != 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
+    const auto& selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (selection.selection != compositor_selection_) return false;
+    compositor_changed(selection.subtype == XFixesSetSelectionOwnerNotify && selection.owner != None);
+    return true;
+  }
+  return false;
+}
+
+void X11Platform::compositor_changed(bool running) {
+  if (running == compositor_) return;
+  compositor_ = running;
+  log::info(LOG_TARGET, running ? "um compositor começou: as camadas aparecem"
+                                : "o compositor terminou: nada é desenhado até outro começar");
+  Display* d = x_.display();
+  // Without a compositor an ARGB window is opaque and would hide the desktop.
+  XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
+  for (unsigned long layer : *layers_) XFixesSetWindowShapeRegion(d, layer, ShapeBounding, 0, 0, running ? None : empty);
+  XFixesDestroyRegion(d, empty);
+  XFlush(d);
+}
+
+void X11Platform::restack_layers(const std::vector<std::uint32_t>& stacking) {
+  Display* d = x_.display();
+  if (stacking.empty()) {
+    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
+    return;
+  }
+  // The manager's frame around the topmost client is the root's child to stack on.
+  xcb_connection_t* c = x_.xcb();
+  xcb_window_t frame = stacking.back();
+  constexpr int MAX_DEPTH = 8;  // frames nest a few levels at most
+  for (int depth = 0; depth < MAX_DEPTH; ++depth) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error);
+    std::free(error);
+    if (tree == nullptr) return;  // closed meanwhile; the next change restacks
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == x_.root() || parent == XCB_NONE) break;
+    frame = parent;
+  }
+  for (unsigned long layer : *layers_) {
+    XWindowChanges changes{};
+    changes.sibling = frame;
+    changes.stack_mode = Above;
+    XConfigureWindow(d, layer, CWSibling | CWStackMode, &changes);
+  }
+}
 
 std::vector<app::MonitorInfo> X11Platform::monitors() {
   Display* d = x_.display();
@@ -108,12 +201,17 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
   std::vector<std::uint32_t> clients = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW);
   if (clients.size() > MAX_SCANNED_WINDOWS) clients.resize(MAX_SCANNED_WINDOWS);
+  std::set<unsigned long> docks;
   for (std::uint32_t client : clients) {
     if (!contains(x_.cardinals(client, x_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM), dock)) continue;
+    // A dock that moves or resizes changes its strut: the layers follow at once.
+    if (docks_.count(client) == 0) XSelectInput(x_.display(), client, PropertyChangeMask);
+    docks.insert(client);
     std::vector<std::uint32_t> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
     if (strut.empty()) strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT"), XA_CARDINAL);
     for (const app::RectF64& area : strut_areas(strut, root_w, root_h)) reserved.push_back(area);
   }
+  docks_ = std::move(docks);
 
   const double scale = scale_for_dpi(desktop_dpi());
   std::vector<app::MonitorInfo> result;
@@ -215,30 +313,26 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
     // An empty input region: every click goes to the window below.
     XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
     XFixesSetWindowShapeRegion(d, window, ShapeInput, 0, 0, empty);
-    if (!x_.compositor_running()) {
+    if (!compositor_) {
       // Without a compositor an ARGB window is opaque and would hide the desktop; the
-      // layer then shows nothing rather than a black screen.
+      // layer then shows nothing rather than a black screen, until one starts.
       XFixesSetWindowShapeRegion(d, window, ShapeBounding, 0, 0, empty);
     }
     XFixesDestroyRegion(d, empty);
     XMapRaised(d, window);
   });
   if (!shaped.ok()) return "XFixesSetWindowShapeRegion: " + shaped.error();
-  if (!x_.compositor_running() && !warned_no_compositor_) {
-    warned_no_compositor_ = true;
-    log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): as camadas ficam invisíveis", x_.screen());
-  }
   return std::nullopt;
 }
 
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
-  Display* d = x_.display();
   const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
 
-  // A window raised by its manager goes above the layers; put them back on top.
-  if (stacking != last_stacking_) {
-    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
+  // A window raised by its manager goes above the layers; put them back above it.
+  // Never while the session is locked: a locker may be an ordinary window.
+  if (stacking != last_stacking_ && !locked_) {
+    restack_layers(stacking);
     last_stacking_ = stacking;
   }
   WindowScan scan = scan_windows(x_, stacking, current_desktop);
@@ -273,6 +367,9 @@ app::PowerState X11Platform::power_state() {
   }
   state.on_battery = has_battery && !mains_online;
   state.low_power_mode = read_line("/sys/firmware/acpi/platform_profile") == "low-power";
+  locked_ = lock_->locked();
+  state.session_locked = locked_;
+  state.layers_unseen = !compositor_;
   return state;
 }
 

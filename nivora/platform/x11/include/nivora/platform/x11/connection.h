@@ -68,7 +68,14 @@ public:
   // The event loop shows every event to the observer first (the platform's watch on
   // the screen, the compositor and the desktop settings); true means the desktop's
   // layout changed and the layers should follow.
-  void set_observer(std::function<bool(XEvent&)> observer) { observer_ = std::move(observer); }
+  void set_observer(const void* owner, std::function<bool(XEvent&)> observer) {
+    observer_owner_ = owner;
+    observer_ = std::move(observer);
+  }
+  // Only the owner's own observer goes; a newer one stays.
+  void remove_observer(const void* owner) {
+    if (owner == observer_owner_) set_observer(nullptr, nullptr);
+  }
   bool observe(XEvent& event) const { return observer_ && observer_(event); }
 
 private:
@@ -80,6 +87,7 @@ private:
   xcb_connection_t* xcb_;
   Window root_;
   int screen_;
+  const void* observer_owner_ = nullptr;
   std::function<bool(XEvent&)> observer_;
   mutable std::set<std::string> noted_;
 };
