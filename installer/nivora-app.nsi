@@ -14,7 +14,9 @@
 ; "Local\NivoraAppSingleInstance" tells whether one runs, and WM_CLOSE sent to its tray
 ; window (class "NivoraAppTray") is the program's Quit.
 
-Unicode true
+; The program is 64-bit only; a 64-bit setup also sees the registry and folders
+; without WOW64 redirection.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
