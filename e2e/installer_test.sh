@@ -118,7 +118,9 @@ e2e_check "the running copy quit (status $E2E_EXIT_STATUS)" test "$E2E_EXIT_STAT
 e2e_check "the uninstall entry names the new version" \
   e2e_wait_for 10 "new DisplayVersion" bash -c "[[ \$(\"$E2E_WINE\" reg query '$UNINSTALL_KEY' /v DisplayVersion 2>/dev/null) == *$version* ]]"
 e2e_check "prefs.json is untouched" test "$(e2e_sha256 "$E2E_PREFS")" == "$prefs_sha"
-e2e_check "the new version starts" e2e_wait_for 180 "new version's log" e2e_log_has "Nivora App $version"
+# The new copy starts its log afresh: the second start's line is gone, its version is in.
+new_copy_started() { e2e_log_has "Nivora App $version" && ! e2e_log_has "já está a correr"; }
+e2e_check "the new version starts" e2e_wait_for 180 "new version's log" new_copy_started
 e2e_wait_for 120 "tray icon of the new version" e2e_tray_visible || e2e_fail "no tray icon after the upgrade"
 cp "$E2E_LOG" "$E2E_OUT/upgraded.log"
 
