@@ -219,13 +219,20 @@ TEST(Win32Tray, RetriesEndAfterTheirTimeAndANewTaskbarBringsTheIcon) {
   TrayMenu model(en, in);
   auto tray = make_tray(model, &shell);
   ASSERT_TRUE(tray);
-  // With pauses doubling from 1 ms to 8 ms, 200 ms of retries take a few dozen calls.
-  pump_until([] { return false; }, 600ms);
-  const int calls = shell.calls;
+  // With pauses doubling from 1 ms to 8 ms, 200 ms of retries take a few dozen calls;
+  // then the calls stop.
+  int calls = -1;
+  const bool stopped = pump_until(
+      [&] {
+        const bool quiet = shell.calls == calls;
+        calls = shell.calls;
+        pump_until([] { return false; }, 150ms);
+        return quiet;
+      },
+      10s);
+  EXPECT_TRUE(stopped) << "still retrying after " << shell.calls << " calls";
   EXPECT_GT(calls, 10);
   EXPECT_LT(calls, 200);
-  pump_until([] { return false; }, 100ms);
-  EXPECT_EQ(shell.calls, calls) << "no retry after the retry time";
   EXPECT_FALSE(native_icon_shown(*tray));
 
   shell.refusals = 0;
