@@ -188,7 +188,8 @@ TEST(Win32Tray, AnIconTheShellRefusesAtFirstArrivesOnceAndIsReportedOnce) {
   const Case cases[] = {
       {"ready at once", 0, false, 0},
       {"ready after a few tries", 4, false, 1},
-      {"refused adds that landed anyway", 3, true, 1},
+      // The icon is there: the first modify finds it, nothing to report.
+      {"a refused add that landed anyway", 1, true, 0},
   };
   const Translator en = load_catalogues("en");
   for (const Case& c : cases) {
