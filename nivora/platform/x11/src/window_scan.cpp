@@ -43,13 +43,13 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t item) {
 
 }  // namespace
 
-WindowScan scan_windows(const Connection& x, std::span<const std::uint32_t> stacking,
+std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<const std::uint32_t> stacking,
                         std::optional<std::uint32_t> current_desktop) {
   xcb_connection_t* c = x.xcb();
   const auto root = static_cast<xcb_window_t>(x.root());
   const double root_w = DisplayWidth(x.display(), x.screen());
   const double root_h = DisplayHeight(x.display(), x.screen());
-  WindowScan scan;
+  std::vector<app::DesktopWindow> windows;
   if (stacking.size() > MAX_SCANNED_WINDOWS) {
     x.note("_NET_CLIENT_LIST_STACKING", nivora::fail("mais de " + std::to_string(MAX_SCANNED_WINDOWS) +
                                                      " janelas; só as da frente contam"));
@@ -141,10 +141,10 @@ WindowScan scan_windows(const Connection& x, std::span<const std::uint32_t> stac
     const auto outline =
         window_outline(candidate.client, frame_extents(values[frame]), frame_extents(values[shadow]), root_w, root_h);
     if (!outline) continue;
-    scan.windows.push_back({outline->x, outline->y, outline->w, outline->h, candidate.window});
-    if (contains(values[state], fullscreen)) scan.fullscreen.insert(candidate.window);
+    windows.push_back(
+        {outline->x, outline->y, outline->w, outline->h, candidate.window, contains(values[state], fullscreen)});
   }
-  return scan;
+  return windows;
 }
 
 }  // namespace nivora::platform::x11

@@ -16,7 +16,6 @@
 #include <sstream>
 
 #include "nivora/log.h"
-#include "nivora/app/fullscreen.h"
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
 #include "nivora/platform/x11/property_decode.h"
@@ -164,7 +163,7 @@ void X11Platform::compositor_changed(bool running) {
   XFlush(d);
 }
 
-void X11Platform::restack_layers(const std::vector<std::uint32_t>& stacking) {
+void X11Platform::restack_above(const std::vector<std::uint32_t>& stacking) {
   Display* d = x_.display();
   if (stacking.empty()) {
     for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
@@ -265,10 +264,6 @@ std::optional<double> X11Platform::desktop_dpi() const {
   return dpi;
 }
 
-app::WindowAttributes X11Platform::layer_window_attributes(const app::MonitorInfo& monitor) {
-  return app::layer_window_attributes_for(monitor);
-}
-
 std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAttributes& a,
                                                              std::string& error) {
   Display* d = x_.display();
@@ -325,19 +320,20 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
   return std::nullopt;
 }
 
+void X11Platform::restack_layers() {
+  // A window raised by its manager goes above the layers; put them back above it.
+  // Never while the session is locked: a locker may be an ordinary window.
+  if (locked_) return;
+  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  if (stacking == last_stacking_) return;
+  restack_above(stacking);
+  last_stacking_ = stacking;
+}
+
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
   const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
-
-  // A window raised by its manager goes above the layers; put them back above it.
-  // Never while the session is locked: a locker may be an ordinary window.
-  if (stacking != last_stacking_ && !locked_) {
-    restack_layers(stacking);
-    last_stacking_ = stacking;
-  }
-  WindowScan scan = scan_windows(x_, stacking, current_desktop);
-  fullscreen_ = std::move(scan.fullscreen);
-  return std::move(scan.windows);
+  return scan_windows(x_, stacking, current_desktop);
 }
 
 std::optional<app::PointF64> X11Platform::cursor_position() {
@@ -403,25 +399,7 @@ std::optional<std::string> X11Platform::set_start_at_login(bool enabled) {
   return std::nullopt;
 }
 
-void X11Platform::set_activation_handler(std::function<void()> handler) { activation_ = std::move(handler); }
-
-void X11Platform::activate() const {
-  if (activation_) activation_();
-}
-
 double X11Platform::default_corner_radius() const { return DEFAULT_CORNER_RADIUS; }
-
-bool X11Platform::has_fullscreen_window(const app::RectF64& monitor,
-                                        std::span<const app::DesktopWindow> windows) const {
-  if (app::covers_monitor(monitor, windows)) return true;
-  // A window in the fullscreen state counts on the monitor that holds its centre.
-  return std::any_of(windows.begin(), windows.end(), [&](const app::DesktopWindow& w) {
-    const double cx = w.x + w.w / 2.0;
-    const double cy = w.y + w.h / 2.0;
-    return fullscreen_.count(w.handle) != 0 && cx >= monitor.x && cx < monitor.x + monitor.w &&
-           cy >= monitor.y && cy < monitor.y + monitor.h;
-  });
-}
 
 std::filesystem::path default_autostart_file() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -2,6 +2,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with it.
 #include <gtest/gtest.h>
 
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/x11_platform.h"
 
 #include <X11/Xatom.h>
@@ -140,7 +141,7 @@ protected:
   std::unique_ptr<app::LayerWindow> make_layer() {
     const auto monitors = platform_->monitors();
     std::string error;
-    auto layer = platform_->create_window(platform_->layer_window_attributes(monitors.front()), error);
+    auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
     EXPECT_TRUE(layer) << error;
     if (layer) {
       EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
@@ -211,7 +212,7 @@ TEST_F(X11PlatformTest, ClicksPassThroughTheLayer) {
   const Window below = open_window(300, 300, 400, 300);
   const auto monitors = platform_->monitors();
   std::string error;
-  auto layer = platform_->create_window(platform_->layer_window_attributes(monitors.front()), error);
+  auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
   ASSERT_TRUE(layer) << error;
   EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
   Display* d = x_->display();
@@ -439,7 +440,7 @@ TEST_F(X11PlatformTest, OtherProgramsPopupsStayAboveTheLayerAfterARestack) {
   const Window below = open_window(100, 100, 400, 300);
   auto layer = make_layer();
   ASSERT_TRUE(layer);
-  platform_->desktop_windows();
+  platform_->restack_layers();
   // A menu of another program: override-redirect, mapped above everything.
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -447,12 +448,12 @@ TEST_F(X11PlatformTest, OtherProgramsPopupsStayAboveTheLayerAfterARestack) {
                                      CopyFromParent, CWOverrideRedirect, &attributes);
   windows_.push_back(popup);
   XMapRaised(d, popup);
-  // A window raised by the manager changes the stacking; the scan restacks.
+  // A window raised by the manager changes the stacking; the layers follow.
   const Window raised = open_window(300, 200, 400, 300);
   XRaiseWindow(d, raised);
   XSync(d, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  platform_->desktop_windows();
+  platform_->restack_layers();
   XSync(d, False);
 
   const auto order = root_children_bottom_to_top(d, x_->root());

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -18,13 +17,8 @@ namespace nivora::platform::x11 {
 // by them in any desktop a person uses.
 inline constexpr std::size_t MAX_SCANNED_WINDOWS = 1024;
 
-struct WindowScan {
-  std::vector<app::DesktopWindow> windows;  // front to back
-  std::set<std::uint64_t> fullscreen;       // those in the fullscreen state
-};
-
-// `stacking` runs bottom to top, as _NET_CLIENT_LIST_STACKING does.
-WindowScan scan_windows(const Connection& x, std::span<const std::uint32_t> stacking,
+// Front to back; `stacking` runs bottom to top, as _NET_CLIENT_LIST_STACKING does.
+std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<const std::uint32_t> stacking,
                         std::optional<std::uint32_t> current_desktop);
 
 }  // namespace nivora::platform::x11

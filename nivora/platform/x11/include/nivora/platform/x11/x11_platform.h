@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,24 +28,18 @@ public:
   ~X11Platform() override;
 
   std::vector<app::MonitorInfo> monitors() override;
-  app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override;
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
                                                   std::string& error) override;
   std::optional<std::string> prepare_layer_window(app::LayerWindow& window,
                                                   const app::MonitorInfo& monitor) override;
+  void restack_layers() override;
   std::vector<app::DesktopWindow> desktop_windows() override;
   std::optional<app::PointF64> cursor_position() override;
   app::PowerState power_state() override;
   bool start_at_login_enabled() override;
   std::optional<std::string> set_start_at_login(bool enabled) override;
   bool supports_start_at_login() const override { return true; }
-  void set_activation_handler(std::function<void()> handler) override;
   double default_corner_radius() const override;
-  bool has_fullscreen_window(const app::RectF64& monitor,
-                             std::span<const app::DesktopWindow> windows) const override;
-
-  // What the tray's activation calls (the handler the application gave).
-  void activate() const;
 
 private:
   // Xft.dpi as the desktop's settings daemon publishes it now.
@@ -57,12 +50,10 @@ private:
   void compositor_changed(bool running);
   // Just above the topmost managed window (the top of the stacking list), so that
   // menus, popups and tooltips of other programs stay above the layers.
-  void restack_layers(const std::vector<std::uint32_t>& stacking);
+  void restack_above(const std::vector<std::uint32_t>& stacking);
 
   Connection& x_;
   X11PlatformOptions options_;
-  std::function<void()> activation_;
-  std::set<std::uint64_t> fullscreen_;  // windows in the fullscreen state at the last scan
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
   std::vector<std::uint32_t> last_stacking_;
   bool compositor_ = false;
