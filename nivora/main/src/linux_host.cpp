@@ -88,9 +88,9 @@ bool LinuxProcessHost::try_single_instance() {
 }
 
 Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
-  std::string error;
-  connection_ = platform::x11::Connection::open(error);
-  if (!connection_) return fail(error);
+  auto connection = platform::x11::Connection::open();
+  if (!connection.ok()) return connection.failure();
+  connection_ = std::move(connection).value();
   auto loop = platform::x11::X11EventLoop::create(*connection_);
   if (!loop.ok()) return loop.failure();
   auto wrapped = std::make_unique<Loop>(std::move(loop).value());

@@ -25,6 +25,7 @@ public:
   void print(std::string_view text) override;
   std::optional<std::filesystem::path> data_folder() override;
   bool try_single_instance() override;
+  void notify_running_instance() override;
   app::Clock& clock() override { return clock_; }
   Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;

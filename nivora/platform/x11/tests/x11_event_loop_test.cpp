@@ -36,9 +36,9 @@ public:
 class X11EventLoopTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string error;
-    x_ = Connection::open(error);
-    if (!x_) GTEST_SKIP() << "no X server: " << error;
+    auto connection = Connection::open();
+    if (!connection.ok()) GTEST_SKIP() << "no X server: " << connection.error();
+    x_ = std::move(connection).value();
     auto created = X11EventLoop::create(*x_);
     ASSERT_TRUE(created.ok()) << created.error();
     loop_ = std::move(created).value();
