@@ -14,7 +14,7 @@
 #include "nivora/app/app_state.h"
 #include "nivora/common/folders.h"
 #include "nivora/log.h"
-#include "nivora/platform/x11/readback_instance.h"
+#include "nivora/render/x11_backend.h"
 #include "nivora/platform/x11/x11_platform.h"
 #include "nivora/tray/tray_shell.h"
 
@@ -106,7 +106,7 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
   options.executable = own_executable();
   platform_ = std::make_unique<X11Platform>(*connection_, options);
 
-  auto gpu = create_readback_instance();
+  auto gpu = render::x11::create_instance();
   if (gpu.ok()) {
     gpu_ = gpu.value();
   } else {
