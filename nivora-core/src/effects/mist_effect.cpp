@@ -63,7 +63,7 @@ void MistEffect::step(float dt, const Scene& scene) {
   refresh_targets_when_due(dt, scene);
 
   const double seconds = clock();
-  fog_.drift(dt, world_.scale, wrapped_phase(seconds, DRIFT_RATE), wrapped_phase(seconds, BAND_RATE), noise_seed_);
+  fog_.drift(dt, wrapped_phase(seconds, DRIFT_RATE), wrapped_phase(seconds, BAND_RATE), noise_seed_);
   fog_.relax(dt);
   if (scene.cursor_present) fog_.clear_around(scene.cursor, CLEAR_RADIUS * world_.scale, dt);
 }
@@ -102,7 +102,7 @@ void MistEffect::render(const Scene& scene, FrameOutput& out) const {
   fog_.write_bytes(out.grid);
 }
 
-void MistEffect::set_intensity(float intensity) { world_.intensity = std::clamp(intensity, 0.0f, 1.0f); }
+void MistEffect::set_intensity(float intensity) { world_.intensity = clamped_intensity(intensity, world_.intensity); }
 
 bool MistEffect::special() {
   hedgehog_.request();
