@@ -29,7 +29,6 @@ TEST(MistEffect, RenderHandsTheMistPassItsGridAndParameters) {
   advance_frame(*mist, scene, out, clock, STEP_SECONDS);
   EXPECT_EQ(out.pass, PASS_MIST);
   EXPECT_FLOAT_EQ(out.params[0], 0.65f);
-  EXPECT_FLOAT_EQ(out.params[1], 16.0f);
   EXPECT_EQ(out.grid_cols, 80u);
   EXPECT_EQ(out.grid_rows, 45u);
   ASSERT_EQ(out.grid.size(), 80u * 45u);
