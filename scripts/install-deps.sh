@@ -17,6 +17,7 @@ packages=(
   libx11-dev libxrandr-dev libxfixes-dev libxext-dev libdbus-1-dev dbus
   xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool
   clang libclang-rt-14-dev
+  nsis osslsigncode zip openssl
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -105,6 +105,7 @@ void BM_EncodeFrame10kInstances4kFrostGrid(benchmark::State& state) {
           .value();
   FrameOutput frame = frame_with(10'000, 3840.0f, 2160.0f);
   frame.pass = PASS_FROST;
+  frame.params[1] = 8.0f;
   add_grid(frame, 480, 270);  // 8-pixel cells
   for (auto _ : state) {
     encode_frame(renderer, device, queue, target, 3840, 2160, 1.0f, 1.0f, frame);

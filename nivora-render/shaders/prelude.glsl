@@ -22,6 +22,13 @@ layout(set = 0, binding = 2) uniform sampler grid_samp;
 
 vec4 grid_at(vec2 uv) { return texture(sampler2D(grid_tex, grid_samp), uv); }
 
+// The grid value at a pixel, for a grid of square cells `cell` pixels wide laid from
+// the top-left corner: its last column and row reach past the layer's right and
+// bottom edges when the layer is not a whole number of cells.
+vec4 grid_at_cells(vec2 px, float cell) {
+  return grid_at(px / (cell * vec2(textureSize(sampler2D(grid_tex, grid_samp), 0))));
+}
+
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
   p3 += dot(p3, p3.yzx + 33.33);

@@ -13,6 +13,7 @@ Instance flood() { return make_instance(shape::DROPLET, {128.0f, 128.0f}, 2000.0
 FrameOutput frost_frame(std::uint8_t ice) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_FROST;
+  frame.params[1] = 16.0f;  // cell size
   frame.grid_cols = 16;
   frame.grid_rows = 9;
   frame.grid.assign(16 * 9, ice);
@@ -44,6 +45,7 @@ FrameOutput tide_frame(std::uint8_t water, std::uint8_t sand) {
 FrameOutput mist_frame(std::uint8_t density) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_MIST;
+  frame.params[1] = 32.0f;  // cell size
   frame.grid_cols = 8;
   frame.grid_rows = 8;
   frame.grid.assign(64, density);
@@ -148,6 +150,7 @@ TEST_F(GlPixels, TideColumnWithWaterBelowOneAndAHalfPixelsShowsOnlySand) {
 
 TEST_F(GlPixels, GridRowZeroIsTheTopOfTheFrame) {
   FrameOutput frame = mist_frame(0);
+  frame.params[1] = 128.0f;
   frame.grid_cols = 1;
   frame.grid_rows = 2;
   frame.grid = {255, 0};

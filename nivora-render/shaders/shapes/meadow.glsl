@@ -17,8 +17,8 @@ const float MEADOW_GRASS_TUFT = 4.0;
 // An instance state of at least this is a dandelion's seed ball.
 const float MEADOW_SEED_BALL = 2.0;
 
-// A plume of filaments on a stalk with a brown achene; the plume takes the tint.
-vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
+// The white of a seed's plume: filaments, their tip beads and a faint fluff.
+float meadow_seed_plume(vec2 uv, float seed, float aa) {
   const vec2 head = vec2(0.0, 0.16);
   vec2 d = uv - head;
   float r = length(d);
@@ -32,12 +32,23 @@ vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
   float tip = 1.0 - smoothstep(0.03, 0.03 + aa, length(uv - head - reach * vec2(sin(0.21 * k), cos(0.21 * k))));
   float halo = max(r - 0.15, 0.0);
   float fluff = exp(-9.0 * halo * halo) * 0.16 * step(-0.1, d.y + 0.25);
+  return max(max(filament, 0.9 * tip), fluff);
+}
+
+// A plume of filaments on a stalk with a brown achene; the plume takes the tint.
+// A faint shadow a pixel below and to the right keeps the pale plume visible over
+// light windows; over dark ones it vanishes.
+vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
+  const vec2 head = vec2(0.0, 0.16);
+  float white = meadow_seed_plume(uv, seed, aa);
+  float shadow = 0.35 * meadow_seed_plume(uv - vec2(0.8 * aa, -1.2 * aa), seed, aa);
   float stalk = 1.0 - smoothstep(0.014, 0.014 + aa, seg_dist(uv, head, vec2(0.0, -0.74)));
   float achene = 1.0 - smoothstep(1.0, 1.0 + 12.0 * aa, length((uv - vec2(0.0, -0.80)) / vec2(0.045, 0.085)));
-  float white = max(max(filament, 0.9 * tip), fluff);
   float opacity = max(max(white, 0.85 * stalk), achene);
   vec3 colour = mix(tint, vec3(0.58, 0.45, 0.33), achene * (1.0 - white));
-  return vec4(colour, opacity);
+  float total = opacity + shadow * (1.0 - opacity);
+  vec3 shade = vec3(0.30, 0.28, 0.27);
+  return vec4((colour * opacity + shade * shadow * (1.0 - opacity)) / max(total, 1e-4), total);
 }
 
 // Where a stem bent by `bend` passes at height y. Squared by hand: a power of a

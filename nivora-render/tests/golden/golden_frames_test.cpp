@@ -73,6 +73,7 @@ FrameOutput frost_frame(float intensity, float radius) {
   FrameOutput frame;
   frame.pass = PASS_FROST;
   frame.params[0] = intensity;
+  frame.params[1] = 8.0f;  // cell size: 32 cells over the 256-pixel target
   add_occluders(frame, radius);
   frame.grid_cols = 32;
   frame.grid_rows = 32;

@@ -82,8 +82,11 @@ int run_program(ProcessHost& host, std::span<const std::string> args) {
 
   if (host.run_start_updates() == update::StartOutcome::exit_now) return EXIT_SUCCESS_STATUS;
 
-  if (!take_single_instance(host, has_updated_flag(args))) {
+  const bool updated = has_updated_flag(args);
+  if (!take_single_instance(host, updated)) {
     log::info(PROCESS_LOG_TARGET, ALREADY_RUNNING_LINE);
+    // After an update hand-over the old instance is on its way out: nothing to open.
+    if (!updated) host.notify_running_instance();
     return EXIT_SUCCESS_STATUS;
   }
   start_fresh_log(host, plan, filter, own_from);

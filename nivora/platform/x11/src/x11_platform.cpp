@@ -16,7 +16,6 @@
 #include <sstream>
 
 #include "nivora/log.h"
-#include "nivora/app/fullscreen.h"
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
 
@@ -157,10 +156,6 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   return result;
 }
 
-app::WindowAttributes X11Platform::layer_window_attributes(const app::MonitorInfo& monitor) {
-  return app::layer_window_attributes_for(monitor);
-}
-
 std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAttributes& a,
                                                              std::string& error) {
   Display* d = x_.display();
@@ -221,10 +216,17 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
   return std::nullopt;
 }
 
+void X11Platform::restack_layers() {
+  // A window raised by its manager goes above the layers; put them back on top.
+  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  if (stacking == last_stacking_) return;
+  for (unsigned long layer : *layers_) XRaiseWindow(x_.display(), layer);
+  last_stacking_ = stacking;
+}
+
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
   Display* d = x_.display();
   std::vector<app::DesktopWindow> windows;
-  fullscreen_.clear();
   const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
   const unsigned long own_pid = static_cast<unsigned long>(getpid());
@@ -235,11 +237,6 @@ std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
   const Atom hidden = x_.atom("_NET_WM_STATE_HIDDEN");
   const Atom fullscreen = x_.atom("_NET_WM_STATE_FULLSCREEN");
 
-  // A window raised by its manager goes above the layers; put them back on top.
-  if (stacking != last_stacking_) {
-    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
-    last_stacking_ = stacking;
-  }
   // The stacking list runs bottom to top; the scan wants front to back.
   for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
     const Window w = *it;
@@ -281,8 +278,7 @@ std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
       height -= static_cast<double>(shadow[2] + shadow[3]);
     }
     if (width < MIN_WINDOW_SIZE || height < MIN_WINDOW_SIZE) continue;
-    windows.push_back({left, top, width, height, w});
-    if (contains(states, fullscreen)) fullscreen_.insert(w);
+    windows.push_back({left, top, width, height, w, contains(states, fullscreen)});
   }
   return windows;
 }
@@ -347,25 +343,7 @@ std::optional<std::string> X11Platform::set_start_at_login(bool enabled) {
   return std::nullopt;
 }
 
-void X11Platform::set_activation_handler(std::function<void()> handler) { activation_ = std::move(handler); }
-
-void X11Platform::activate() const {
-  if (activation_) activation_();
-}
-
 double X11Platform::default_corner_radius() const { return DEFAULT_CORNER_RADIUS; }
-
-bool X11Platform::has_fullscreen_window(const app::RectF64& monitor,
-                                        std::span<const app::DesktopWindow> windows) const {
-  if (app::covers_monitor(monitor, windows)) return true;
-  // A window in the fullscreen state counts on the monitor that holds its centre.
-  return std::any_of(windows.begin(), windows.end(), [&](const app::DesktopWindow& w) {
-    const double cx = w.x + w.w / 2.0;
-    const double cy = w.y + w.h / 2.0;
-    return fullscreen_.count(w.handle) != 0 && cx >= monitor.x && cx < monitor.x + monitor.w &&
-           cy >= monitor.y && cy < monitor.y + monitor.h;
-  });
-}
 
 std::filesystem::path default_autostart_file() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -2,6 +2,7 @@
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with it.
 #include <gtest/gtest.h>
 
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/x11_platform.h"
 
 #include <X11/Xatom.h>
@@ -133,7 +134,7 @@ TEST_F(X11PlatformTest, ClicksPassThroughTheLayer) {
   const Window below = open_window(300, 300, 400, 300);
   const auto monitors = platform_->monitors();
   std::string error;
-  auto layer = platform_->create_window(platform_->layer_window_attributes(monitors.front()), error);
+  auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
   ASSERT_TRUE(layer) << error;
   EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
   Display* d = x_->display();

@@ -54,6 +54,7 @@ enum ButterflyMode : std::uint64_t {
 struct Butterfly {
   std::uint64_t mode = BUTTERFLY_WANDERING;
   std::uint64_t target = 0;  // index into the flowers while visiting
+  float target_x = 0.0f;     // that flower's stem x: indices shift when flowers go
   Vec2 pos;
   Vec2 vel;
   float age = 0.0f;

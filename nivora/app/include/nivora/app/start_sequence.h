@@ -12,13 +12,14 @@
 #include <string>
 
 #include "nivora/app/event_loop.h"
+#include "nivora/base/version.h"
 #include "nivora/log.h"
 #include "nivora/update/install.h"
 
 namespace nivora::app {
 
 inline constexpr const char* PROCESS_LOG_TARGET = "nivora_app";
-inline constexpr const char* PRODUCT_LINE = "Nivora App 0.1.0";
+inline constexpr const char* PRODUCT_LINE = PRODUCT_NAME_AND_VERSION;
 inline constexpr const char* LOG_FILE_NAME = "nivora.log";
 inline constexpr const char* ALREADY_RUNNING_LINE =
     "o Nivora App já está a correr; use Ctrl+Alt+Win+K para abrir o menu";
@@ -76,6 +77,9 @@ public:
   // One attempt at the single-instance lock; true when this process now holds it
   // (it keeps it until the process ends).
   virtual bool try_single_instance() = 0;
+  // A second start: asks the instance that holds the lock to open its menu at the
+  // pointer, so that starting the program again shows something.
+  virtual void notify_running_instance() {}
   virtual Clock& clock() = 0;
   // Creates the event loop on this thread (which also makes the process
   // per-monitor DPI aware); nullptr with `error` set on failure.

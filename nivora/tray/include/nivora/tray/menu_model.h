@@ -36,6 +36,7 @@ struct MenuInputs {
   bool install_folder_writable = true;
 };
 
+inline constexpr std::string_view QUIT_ID = "quit";
 inline constexpr std::string_view UPDATE_INSTALL_ID = "update:install";
 inline constexpr std::string_view UPDATE_DOWNLOAD_ID = "update:download";
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -25,30 +24,22 @@ public:
   X11Platform(Connection& connection, X11PlatformOptions options);
 
   std::vector<app::MonitorInfo> monitors() override;
-  app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override;
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
                                                   std::string& error) override;
   std::optional<std::string> prepare_layer_window(app::LayerWindow& window,
                                                   const app::MonitorInfo& monitor) override;
+  void restack_layers() override;
   std::vector<app::DesktopWindow> desktop_windows() override;
   std::optional<app::PointF64> cursor_position() override;
   app::PowerState power_state() override;
   bool start_at_login_enabled() override;
   std::optional<std::string> set_start_at_login(bool enabled) override;
   bool supports_start_at_login() const override { return true; }
-  void set_activation_handler(std::function<void()> handler) override;
   double default_corner_radius() const override;
-  bool has_fullscreen_window(const app::RectF64& monitor,
-                             std::span<const app::DesktopWindow> windows) const override;
-
-  // What the tray's activation calls (the handler the application gave).
-  void activate() const;
 
 private:
   Connection& x_;
   X11PlatformOptions options_;
-  std::function<void()> activation_;
-  std::set<std::uint64_t> fullscreen_;  // windows in the fullscreen state at the last scan
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
   std::vector<unsigned long> last_stacking_;
   bool warned_no_compositor_ = false;
