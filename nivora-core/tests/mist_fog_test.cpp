@@ -249,20 +249,24 @@ TEST(MistFog, DriftedHolesAndHalosKeepTheFogBetweenNothingAndFull) {
 }
 
 // A broken display setting can hand the effect any scale; the fog must still size
-// a grid it can walk and produce finite densities.
+// a grid it can walk and keep finite densities.
 TEST(MistFog, AbsurdScalesGiveAUsableGrid) {
   for (const float scale : {0.0f, -3.0f, 1e-30f, 1e30f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN()}) {
     SCOPED_TRACE(scale);
     Scene scene = desktop(1366, 768, scale);
     show_windows(scene, {{100, 100, 400, 300, 1}});
-    place_cursor(scene, {300, 300}, {500, 0});
-    auto mist = make_mist(scene);
-    run_steps(*mist, scene, 30);
-    const ValueGrid& d = mist->fog().density();
+    FogField fog;
+    fog.reset(scene);
+    for (int i = 0; i < 30; ++i) {
+      fog.drift(1.0f / 30.0f, 0.1f * static_cast<float>(i), 0.05f * static_cast<float>(i), 42);
+      fog.relax(1.0f / 30.0f);
+      fog.clear_around({300, 300}, 120.0f * scale, 1.0f / 30.0f);
+    }
+    const ValueGrid& d = fog.density();
     EXPECT_GE(d.cols(), 1u);
     EXPECT_LE(std::size_t{d.cols()} * d.rows(), std::size_t{1366} * 768);
-    EXPECT_TRUE(std::isfinite(mist->fog().cell()) && mist->fog().cell() > 0.0f);
+    EXPECT_TRUE(std::isfinite(fog.cell()) && fog.cell() > 0.0f);
     EXPECT_TRUE(std::all_of(d.cells().begin(), d.cells().end(), [](float v) { return std::isfinite(v); }));
   }
 }

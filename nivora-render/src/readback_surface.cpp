@@ -78,16 +78,15 @@ std::shared_ptr<gpu::Surface> create_readback_surface(std::unique_ptr<FrameReade
 
 struct OffscreenSurface::Target : ReadbackTarget {};
 
-OffscreenSurface::OffscreenSurface(std::unique_ptr<FrameReader> reader)
-    : target_(std::make_unique<Target>()) {
+OffscreenSurface::OffscreenSurface(std::unique_ptr<FrameReader> reader, gpu::TextureFormat format)
+    : target_(std::make_unique<Target>()), format_(format) {
   target_->reader = std::move(reader);
 }
 
 OffscreenSurface::~OffscreenSurface() = default;
 
 gpu::SurfaceCapabilities OffscreenSurface::capabilities(const gpu::Adapter&) const {
-  return {{gpu::TextureFormat::rgba8_unorm, gpu::TextureFormat::bgra8_unorm},
-          {gpu::AlphaMode::premultiplied}};
+  return {{format_}, {gpu::AlphaMode::premultiplied}};
 }
 
 Status OffscreenSurface::configure(gpu::Device& device, const gpu::SurfaceConfig& config) {

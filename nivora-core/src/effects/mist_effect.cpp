@@ -96,7 +96,7 @@ void MistEffect::render(const Scene& scene, FrameOutput& out) const {
 
   out.pass = PASS_MIST;
   out.params[0] = 0.5f + 0.5f * world_.intensity;
-  out.params[1] = fog_.cell();
+  out.params[frame_param::mist::CELL] = fog_.cell();
   out.grid_cols = fog_.density().cols();
   out.grid_rows = fog_.density().rows();
   fog_.write_bytes(out.grid);

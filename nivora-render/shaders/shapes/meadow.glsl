@@ -1,21 +1,8 @@
-// Meadow shapes: dandelion seed (0), butterfly (19), flower (20), lamb (21).
+// Meadow shapes: dandelion seed, butterfly, flower, lamb.
 // Each returns a straight colour and opacity; layered ones paint with layer_on.
 
-// The family's shape ids. (Its own constants: the renderer's frozen reference
-// program includes this file with a prelude that predates the shared ids.)
-const uint MEADOW_SEED = 0u;
-const uint MEADOW_BUTTERFLY = 19u;
-const uint MEADOW_FLOWER = 20u;
-const uint MEADOW_LAMB = 21u;
-
-// Flower kinds, from the hundreds of the instance seed.
-// Any other kind below the tuft is a dandelion.
-const float MEADOW_DAISY = 0.0;
-const float MEADOW_TULIP = 1.0;
-const float MEADOW_CLOVER = 2.0;
-const float MEADOW_GRASS_TUFT = 4.0;
-// An instance state of at least this is a dandelion's seed ball.
-const float MEADOW_SEED_BALL = 2.0;
+// Flower kinds come from the seed: floor(seed / FLOWER_KIND_STRIDE). Any kind
+// the shape does not name below the tuft is drawn as a dandelion.
 
 // The white of a seed's plume: filaments, their tip beads and a faint fluff.
 float meadow_seed_plume(vec2 uv, float seed, float aa) {
@@ -86,13 +73,13 @@ vec4 meadow_clover(vec2 uv, float bend, float growth, vec3 green, float aa) {
 }
 
 vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
-  float kind = floor(seed / 100.0);
+  float kind = floor(seed / FLOWER_KIND_STRIDE);
   float v = fract(seed * 0.0137);
   float growth = min(state, 1.0);
   const vec3 green = vec3(0.45, 0.72, 0.38);
   float bend = 0.8 * sway;
-  if (kind == MEADOW_GRASS_TUFT) return meadow_grass_tuft(uv, v, sway, aa);
-  if (kind == MEADOW_CLOVER) return meadow_clover(uv, bend, growth, green, aa);
+  if (kind == FLOWER_GRASS_TUFT) return meadow_grass_tuft(uv, v, sway, aa);
+  if (kind == FLOWER_CLOVER) return meadow_clover(uv, bend, growth, green, aa);
 
   const float head_y = 0.55;
   float stem_x = meadow_stem_x(bend, uv.y);
@@ -106,10 +93,10 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
   vec2 head = vec2(meadow_stem_x(bend, head_y), head_y);
   vec2 d = uv - head;
   float angle = atan(d.y, d.x);
-  if (kind == MEADOW_DAISY) {  // daisy: eight white petals around a yellow centre
+  if (kind == FLOWER_DAISY) {  // daisy: eight white petals around a yellow centre
     acc = layer_on(acc, length(d) - r * (0.75 + 0.25 * abs(cos(4.0 * angle))), aa, vec3(1.0, 0.99, 0.97));
     acc = layer_on(acc, length(d) - 0.38 * r, aa, vec3(1.0, 0.82, 0.25));
-  } else if (kind == MEADOW_TULIP) {  // tulip: an egg-shaped cup with a notched rim
+  } else if (kind == FLOWER_TULIP) {  // tulip: an egg-shaped cup with a notched rim
     vec3 colour = v > 0.66 ? vec3(0.78, 0.58, 0.95) : (v > 0.33 ? vec3(0.95, 0.40, 0.40) : vec3(0.98, 0.55, 0.65));
     vec2 q = d / vec2(0.8 * r, r);
     float cup = max(length(q) - 1.0, q.y - 0.6 - 0.25 * abs(sin(4.7 * q.x)));
@@ -117,7 +104,7 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
     float inside = 1.0 - smoothstep(-aa, aa, cup * r);
     float shine = 0.35 * (1.0 - smoothstep(0.0, 0.2, length(q - vec2(-0.35, 0.1))));
     acc.rgb = mix(acc.rgb, vec3(1.0), shine * inside);
-  } else if (state >= MEADOW_SEED_BALL) {  // dandelion gone to seed
+  } else if (state >= FLOWER_SEED_BALL_STATE) {  // dandelion gone to seed
     float ray_k = round(angle / 0.3);
     float dist = length(d);
     float ray = (1.0 - smoothstep(0.015, 0.015 + aa, abs(dist * sin(angle - 0.3 * ray_k)))) * step(dist, 1.25 * r);
@@ -179,13 +166,13 @@ vec4 lamb_shape(vec2 uv, float direction, float phase, float aa) {
 }
 
 bool meadow_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  if (shape == MEADOW_SEED) {
+  if (shape == SHAPE_ID_SEED) {
     shaped = seed_shape(s.uv, s.seed, s.aa, s.color.rgb);
-  } else if (shape == MEADOW_BUTTERFLY) {
+  } else if (shape == SHAPE_ID_BUTTERFLY) {
     shaped = butterfly_shape(s.uv, s.seed, s.aux, s.aa);
-  } else if (shape == MEADOW_FLOWER) {
+  } else if (shape == SHAPE_ID_FLOWER) {
     shaped = flower_shape(s.uv, s.seed, s.aux, s.color.r, s.aa);
-  } else if (shape == MEADOW_LAMB) {
+  } else if (shape == SHAPE_ID_LAMB) {
     shaped = lamb_shape(s.uv, s.seed, s.aux, s.aa);
   } else {
     shaped = vec4(0.0);

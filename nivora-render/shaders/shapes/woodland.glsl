@@ -1,10 +1,5 @@
-// Woodland shapes: spider web (14), mushroom (15), hedgehog (16), spider (17).
+// Woodland shapes: spider web, mushroom, hedgehog, spider.
 // Names carry the family prefix: every family is compiled into the same program.
-
-const uint WOODLAND_WEB = 14u;
-const uint WOODLAND_MUSHROOM = 15u;
-const uint WOODLAND_HEDGEHOG = 16u;
-const uint WOODLAND_SPIDER = 17u;
 
 const float WOODLAND_QUARTER_TURN = 1.5707963;
 const float WOODLAND_WEB_SECTOR = WOODLAND_QUARTER_TURN / 6.0;
@@ -126,10 +121,10 @@ vec4 spider_shape(vec2 uv, float aa) {
 
 bool woodland_shape(uint shape, ShapeInput s, out vec4 shaped) {
   switch (shape) {
-    case WOODLAND_WEB: shaped = web_shape(s.uv, s.size_px, s.seed, s.color.rgb, s.aux); return true;
-    case WOODLAND_MUSHROOM: shaped = mushroom_shape(s.uv, s.seed, s.aa); return true;
-    case WOODLAND_HEDGEHOG: shaped = hedgehog_shape(s.uv, s.seed, s.aux, s.aa); return true;
-    case WOODLAND_SPIDER: shaped = spider_shape(s.uv, s.aa); return true;
+    case SHAPE_ID_WEB: shaped = web_shape(s.uv, s.size_px, s.seed, s.color.rgb, s.aux); return true;
+    case SHAPE_ID_MUSHROOM: shaped = mushroom_shape(s.uv, s.seed, s.aa); return true;
+    case SHAPE_ID_HEDGEHOG: shaped = hedgehog_shape(s.uv, s.seed, s.aux, s.aa); return true;
+    case SHAPE_ID_SPIDER: shaped = spider_shape(s.uv, s.aa); return true;
     default: shaped = vec4(0.0); return false;
   }
 }

@@ -81,7 +81,7 @@ private:
 std::unique_ptr<FrameReader> create_frame_reader() { return std::make_unique<D3d11FrameReader>(); }
 
 std::shared_ptr<OffscreenSurface> create_offscreen_surface() {
-  return std::make_shared<OffscreenSurface>(create_frame_reader());
+  return std::make_shared<OffscreenSurface>(create_frame_reader(), gpu::TextureFormat::bgra8_unorm);
 }
 
 }  // namespace nivora::render::d3d11

@@ -50,7 +50,7 @@ public:
 std::unique_ptr<FrameReader> create_frame_reader() { return std::make_unique<GlFrameReader>(); }
 
 std::shared_ptr<OffscreenSurface> create_offscreen_surface() {
-  return std::make_shared<OffscreenSurface>(create_frame_reader());
+  return std::make_shared<OffscreenSurface>(create_frame_reader(), gpu::TextureFormat::rgba8_unorm);
 }
 
 }  // namespace nivora::render::gl

@@ -57,7 +57,8 @@ std::shared_ptr<gpu::Surface> create_readback_surface(std::unique_ptr<FrameReade
 // until read_pixels copies the last one out (nothing is copied per frame).
 class OffscreenSurface final : public gpu::Surface {
 public:
-  explicit OffscreenSurface(std::unique_ptr<FrameReader> reader);
+  // Offers `format` only: the frames read back are in its byte order.
+  OffscreenSurface(std::unique_ptr<FrameReader> reader, gpu::TextureFormat format);
   ~OffscreenSurface() override;
 
   gpu::SurfaceCapabilities capabilities(const gpu::Adapter& adapter) const override;
@@ -74,6 +75,7 @@ public:
 private:
   struct Target;
   std::unique_ptr<Target> target_;
+  gpu::TextureFormat format_;
 };
 
 }  // namespace nivora::render

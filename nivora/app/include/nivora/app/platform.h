@@ -51,6 +51,7 @@ struct PowerState {
   bool low_power_mode = false;
   bool session_locked = false;
   bool display_asleep = false;
+  bool layers_unseen = false;  // nothing can show the layers (no compositor on X11)
 };
 
 // What the layer window should be; the platform's window code creates it.

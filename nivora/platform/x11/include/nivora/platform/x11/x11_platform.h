@@ -19,9 +19,13 @@ struct X11PlatformOptions {
   std::filesystem::path power_supply_dir = "/sys/class/power_supply";
 };
 
+class SessionLock;
+
 class X11Platform final : public app::Platform {
 public:
+  // Watches the screen, the compositor and the desktop settings through `connection`.
   X11Platform(Connection& connection, X11PlatformOptions options);
+  ~X11Platform() override;
 
   std::vector<app::MonitorInfo> monitors() override;
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
@@ -38,11 +42,27 @@ public:
   double default_corner_radius() const override;
 
 private:
+  // Xft.dpi as the desktop's settings daemon publishes it now.
+  std::optional<double> desktop_dpi() const;
+  // Screen, monitor, settings, strut and compositor changes; true when the layers
+  // should follow.
+  bool on_event(XEvent& event);
+  void compositor_changed(bool running);
+  // Just above the topmost managed window (the top of the stacking list), so that
+  // menus, popups and tooltips of other programs stay above the layers.
+  void restack_above(const std::vector<std::uint32_t>& stacking);
+
   Connection& x_;
   X11PlatformOptions options_;
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
-  std::vector<unsigned long> last_stacking_;
-  bool warned_no_compositor_ = false;
+  std::vector<std::uint32_t> last_stacking_;
+  bool compositor_ = false;
+  Atom compositor_selection_ = 0;
+  int randr_event_base_ = 0;
+  int xfixes_event_base_ = 0;
+  std::set<unsigned long> docks_;  // whose strut changes are watched
+  std::unique_ptr<SessionLock> lock_;
+  bool locked_ = false;
 };
 
 // The user's autostart entry path: $XDG_CONFIG_HOME/autostart (or ~/.config/autostart).
