@@ -7,7 +7,11 @@ namespace nivora::tray {
 namespace {
 
 constexpr std::string_view SHORTCUT_SYMBOLS = "⌃⌥⌘K";
+#ifdef _WIN32
 constexpr std::string_view SHORTCUT_TEXT = "Ctrl+Alt+Win+K";
+#else
+constexpr std::string_view SHORTCUT_TEXT = "Ctrl+Alt+Super+K";  // the Windows key's name on Linux desktops
+#endif
 
 struct LevelSetting {
   std::string_view id;       // the part of the item id after "set:"
@@ -171,7 +175,7 @@ TrayMenu::TrayMenu(const Translator& tr, const MenuInputs& inputs) : tr_(tr) {
   items_.push_back(check("pause", tr_.tr("menu-pause")));
   if (inputs.supports_start_at_login) items_.push_back(check("autostart", tr_.tr("menu-start-at-login")));
   items_.push_back(separator());
-  items_.push_back(item("hint", replace_all(tr_.tr("menu-shortcut-hint"), SHORTCUT_SYMBOLS, SHORTCUT_TEXT), false));
+  items_.push_back(item("hint", hint_text(inputs), false));
   items_.push_back(item("quit", tr_.tr("menu-quit")));
   update_install_ = item(std::string(UPDATE_INSTALL_ID), tr_.tr("update-install"));
   update_download_ = item(std::string(UPDATE_DOWNLOAD_ID), tr_.tr("update-download"));
@@ -185,6 +189,7 @@ void TrayMenu::refresh(const MenuInputs& inputs) {
     special->text = tr_.tr(special_text_key(inputs.active));
     special->enabled = true;
   }
+  if (MenuItem* hint = find_mutable("hint")) hint->text = hint_text(inputs);
   if (!inputs.update_version) return;
   const std::string_view chosen_id =
       inputs.install_folder_writable ? UPDATE_INSTALL_ID : UPDATE_DOWNLOAD_ID;
@@ -197,6 +202,12 @@ void TrayMenu::refresh(const MenuInputs& inputs) {
   } else if (MenuItem* shown = find_mutable(*inserted_update_); shown && *inserted_update_ == chosen_id) {
     shown->text = chosen.text;
   }
+}
+
+std::string TrayMenu::hint_text(const MenuInputs& inputs) const {
+  // While changes cannot be saved the menu says so instead of showing choices as if kept.
+  if (inputs.prefs_unsaved) return tr_.tr("menu-prefs-unsaved");
+  return replace_all(tr_.tr("menu-shortcut-hint"), SHORTCUT_SYMBOLS, SHORTCUT_TEXT);
 }
 
 const MenuItem* TrayMenu::find(std::string_view id) const {

@@ -34,6 +34,7 @@ struct MenuInputs {
   std::optional<bool> start_at_login;  // nothing when it could not be read
   std::optional<std::string> update_version;
   bool install_folder_writable = true;
+  bool prefs_unsaved = false;  // changes made now will be lost at exit
 };
 
 inline constexpr std::string_view UPDATE_INSTALL_ID = "update:install";
@@ -62,6 +63,8 @@ public:
 
 private:
   MenuItem* find_mutable(std::string_view id);
+  // The shortcut hint, or the warning that changes are not being saved.
+  std::string hint_text(const MenuInputs& inputs) const;
 
   Translator tr_;
   std::vector<MenuItem> items_;
