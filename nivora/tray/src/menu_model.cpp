@@ -43,6 +43,12 @@ MenuItem item(std::string id, std::string text, bool enabled = true) {
 MenuItem check(std::string id, std::string text) {
   return MenuItem{ItemKind::check, std::move(id), std::move(text), true, false, {}};
 }
+// One of several choices, of which exactly one is checked.
+MenuItem choice(std::string id, std::string text) {
+  MenuItem made = check(std::move(id), std::move(text));
+  made.radio = true;
+  return made;
+}
 MenuItem separator() { return MenuItem{ItemKind::separator, {}, {}, true, false, {}}; }
 MenuItem submenu(std::string text, std::vector<MenuItem> children) {
   return MenuItem{ItemKind::submenu, {}, std::move(text), true, false, std::move(children)};
@@ -62,10 +68,10 @@ std::string_view corner_word(Corners corners) {
 
 std::vector<MenuItem> effect_items(const Translator& tr, SeasonClock season) {
   std::vector<MenuItem> items;
-  items.push_back(check("effect:auto", automatic_label(tr, season)));
+  items.push_back(choice("effect:auto", automatic_label(tr, season)));
   items.push_back(separator());
   for (EffectKind kind : ALL_EFFECT_KINDS) {
-    items.push_back(check(cat("effect:", effect_id(kind)), tr.tr(cat("effect-", effect_id(kind)))));
+    items.push_back(choice(cat("effect:", effect_id(kind)), tr.tr(cat("effect-", effect_id(kind)))));
   }
   return items;
 }
@@ -73,7 +79,7 @@ std::vector<MenuItem> effect_items(const Translator& tr, SeasonClock season) {
 std::vector<MenuItem> intensity_items(const Translator& tr) {
   std::vector<MenuItem> items;
   for (Level level : LEVELS) {
-    items.push_back(check(cat("intensity:", level_name(level)), tr.tr(cat("intensity-", level_name(level)))));
+    items.push_back(choice(cat("intensity:", level_name(level)), tr.tr(cat("intensity-", level_name(level)))));
   }
   return items;
 }
@@ -81,13 +87,13 @@ std::vector<MenuItem> intensity_items(const Translator& tr) {
 std::vector<MenuItem> settings_items(const Translator& tr) {
   std::vector<MenuItem> corners;
   for (Corners c : CORNERS) {
-    corners.push_back(check(cat("set:corners:", corner_word(c)), tr.tr(cat("corner-", corner_word(c)))));
+    corners.push_back(choice(cat("set:corners:", corner_word(c)), tr.tr(cat("corner-", corner_word(c)))));
   }
   std::vector<MenuItem> snow;
   for (const LevelSetting& setting : SNOW_LEVELS) {
     std::vector<MenuItem> levels;
     for (Level level : LEVELS) {
-      levels.push_back(check(cat(cat("set:", setting.id), cat(":", level_name(level))),
+      levels.push_back(choice(cat(cat("set:", setting.id), cat(":", level_name(level))),
                              tr.tr(cat(setting.prefix, level_name(level)))));
     }
     snow.push_back(submenu(tr.tr(setting.heading), std::move(levels)));

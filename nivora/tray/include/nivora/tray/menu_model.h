@@ -23,6 +23,7 @@ struct MenuItem {
   bool enabled = true;
   bool checked = false;
   std::vector<MenuItem> children;  // submenus only
+  bool radio = false;  // a check item that is one choice of its group (effect, intensity, levels)
 };
 
 // What the menu shows, read from the application state at each refresh.
