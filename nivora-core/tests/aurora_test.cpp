@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "allocation_counter.h"
 #include "frost_test_support.h"
 #include "nivora/core/effects/aurora_effect.h"
 #include "nivora/core/stepping.h"
@@ -26,43 +24,6 @@ const SnowCap* floor_cap(const AuroraEffect& aurora) {
   for (const SnowCap& cap : aurora.frost().caps().all())
     if (cap.owner == FLOOR_ID) return &cap;
   return nullptr;
-}
-
-TEST(AuroraEffect, RunsFrostWithoutIceAndIsDeterministic) {
-  auto run = [](std::uint64_t seed, std::vector<FrameOutput>& frames) {
-    Scene scene = desktop(480, 270);
-    show_dock(scene, {100, 240, 280, 30});
-    EffectSeedState seeds{seed};
-    auto aurora = make_effect(EffectKind::aurora, seeds, 1.0f, {}, scene);
-    StepClock clock;
-    frames.resize(600);
-    for (int f = 0; f < 600; ++f) {
-      const float x = 40.0f + static_cast<float>(f % 200);
-      show_windows(scene, {{x, 60, 160, 90, 1}, {250, 120, 180, 80, 2}});
-      if (f == 100) aurora->special();
-      place_cursor(scene, {200, 100 + static_cast<float>(f % 50)}, {0, 30});
-      advance_frame(*aurora, scene, frames[static_cast<std::size_t>(f)], clock, STEP_SECONDS);
-    }
-  };
-  std::vector<FrameOutput> a, b, c;
-  run(99, a);
-  run(99, b);
-  run(100, c);
-  int differs = 0;
-  for (std::size_t f = 0; f < a.size(); ++f) {
-    ASSERT_EQ(a[f].pass, PASS_AURORA);
-    ASSERT_EQ(a[f].grid_cols, 0u) << "frame " << f;
-    ASSERT_EQ(a[f].grid_rows, 0u);
-    ASSERT_TRUE(a[f].grid.empty());
-    ASSERT_EQ(a[f].instances.size(), b[f].instances.size()) << "frame " << f;
-    ASSERT_EQ(std::memcmp(a[f].instances.data(), b[f].instances.data(), a[f].instances.size() * sizeof(Instance)), 0);
-    ASSERT_EQ(a[f].params, b[f].params);
-    if (a[f].instances.size() != c[f].instances.size() ||
-        std::memcmp(a[f].instances.data(), c[f].instances.data(), a[f].instances.size() * sizeof(Instance)) != 0)
-      ++differs;
-  }
-  EXPECT_GT(differs, 100) << "another seed must give another picture";
-  EXPECT_GT(a.back().instances.size(), 20u) << "snow must fall under the aurora";
 }
 
 TEST(AuroraEffect, EmbeddedFrostGetsReducedSnowAndIntensityAndKeepsTheIceClear) {
@@ -217,30 +178,6 @@ TEST(AuroraPenguin, FlattensFloorSnowWithoutRemovingIt) {
   }
   ASSERT_GT(deep_total, 0.0f) << "a minute of heavy snow must cover the floor";
   EXPECT_LT(flat_total, 0.75f * deep_total);
-}
-
-TEST(AuroraAllocation, SteadyFramesWithPenguinAndGlowAllocateNothing) {
-  ASSERT_TRUE(testing::allocation_counting_works());
-  Scene scene = desktop(1280, 720);
-  show_dock(scene, {400, 680, 480, 40});
-  show_windows(scene, {{100, 120, 420, 300, 1}, {600, 200, 500, 320, 2}, {300, 450, 300, 150, 3}});
-  auto aurora = make_aurora(scene, 11);
-  FrameOutput out;
-  out.instances.reserve(8192);
-  out.rects.reserve(8);
-  out.occluders.reserve(32);
-  StepClock clock;
-  for (int frame = 0; frame < 600; ++frame) advance_frame(*aurora, scene, out, clock, STEP_SECONDS);
-  aurora->special();
-  place_cursor(scene, {310, 425}, {40, 0});
-  long allocations = 0;
-  {
-    testing::CountAllocations count;
-    for (int frame = 0; frame < 300; ++frame) advance_frame(*aurora, scene, out, clock, STEP_SECONDS);
-    allocations = count.count();
-  }
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(out.rects.size(), 3u);
 }
 
 }  // namespace

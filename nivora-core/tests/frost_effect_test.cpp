@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "frost_test_support.h"
-#include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
 
 namespace nivora {
@@ -57,42 +54,6 @@ private:
 
   Scene scene_;
 };
-
-bool same_output(const FrameOutput& a, const FrameOutput& b) {
-  return a.instances.size() == b.instances.size() &&
-         std::memcmp(a.instances.data(), b.instances.data(), a.instances.size() * sizeof(Instance)) == 0 &&
-         a.grid == b.grid && a.params == b.params && a.grid_cols == b.grid_cols && a.grid_rows == b.grid_rows &&
-         a.pass == b.pass && a.occluders.size() == b.occluders.size() &&
-         std::memcmp(a.occluders.data(), b.occluders.data(), a.occluders.size() * sizeof(Rect)) == 0;
-}
-
-TEST(FrostEffect, IsDeterministicForASeedAndRenderingChangesNothing) {
-  ScriptedDesk desk_a, desk_b, desk_c;
-  EffectSeedState seeds_a{1234}, seeds_b{1234}, seeds_c{4321};
-  auto a = make_effect(EffectKind::frost, seeds_a, 0.65f, {}, desk_a.scene());
-  auto b = make_effect(EffectKind::frost, seeds_b, 0.65f, {}, desk_b.scene());
-  auto c = make_effect(EffectKind::frost, seeds_c, 0.65f, {}, desk_c.scene());
-  FrameOutput out_a, out_b, out_c, extra;
-  StepClock clock_a, clock_b, clock_c;
-  int differing_from_other_seed = 0;
-  int identical = 0;
-  for (int frame = 0; frame < 600; ++frame) {
-    desk_a.apply(frame, *a);
-    desk_b.apply(frame, *b);
-    desk_c.apply(frame, *c);
-    // Extra renders of one copy must not disturb its simulation.
-    extra.clear();
-    a->render(desk_a.scene(), extra);
-    advance_frame(*a, desk_a.scene(), out_a, clock_a, STEP_SECONDS);
-    advance_frame(*b, desk_b.scene(), out_b, clock_b, STEP_SECONDS);
-    advance_frame(*c, desk_c.scene(), out_c, clock_c, STEP_SECONDS);
-    if (same_output(out_a, out_b)) ++identical;
-    if (!same_output(out_a, out_c)) ++differing_from_other_seed;
-  }
-  EXPECT_EQ(identical, 600);
-  EXPECT_GT(differing_from_other_seed, 590);
-  EXPECT_EQ(a->particle_count(), b->particle_count());
-}
 
 TEST(FrostEffect, RenderFillsTheFrostPassAndDrawsInOrder) {
   ScriptedDesk desk;
@@ -169,68 +130,6 @@ TEST(FrostEffect, EmbeddingHooksKeepTheGlassClearAndShapeTheFloorSnow) {
   EXPECT_EQ(out.pass, PASS_NONE) << "the embedding effect chooses its own pass";
   EXPECT_TRUE(out.grid.empty());
   EXPECT_FALSE(out.instances.empty());
-}
-
-TEST(FrostEffect, EveryListKeepsItsCapOverHalfAnHourOfBusyDesktop) {
-  Scene scene = desktop(400, 240);
-  SnowSettings snow;
-  snow.snow_amount = 1.7f;
-  snow.snow_speed = 2.0f;
-  auto frost = make_frost(scene, 2024, snow, 1.0f);
-  std::uint64_t rng = 5;
-  std::vector<SceneWindow> windows;
-  FrameOutput out;
-  std::size_t most_shards = 0, most_clumps = 0, most_icicles = 0;
-  for (int step = 0; step < seconds(30 * 60); ++step) {
-    const int t = step % 90;
-    if (t == 0) {
-      // A new arrangement every three seconds: windows appear, vanish and change size.
-      windows.clear();
-      const std::size_t n = 1 + next_index(rng, 5);
-      for (std::size_t i = 0; i < n; ++i) {
-        const float w = 30 + 200 * next_f32(rng);
-        windows.push_back({next_f32(rng) * (400 - w), 20 + next_f32(rng) * 150, w, 30 + 50 * next_f32(rng),
-                           1 + next_index(rng, 8)});
-      }
-      std::sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a.id < b.id; });
-      windows.erase(std::unique(windows.begin(), windows.end(), [](auto& a, auto& b) { return a.id == b.id; }),
-                    windows.end());
-    } else if (t < 20 && !windows.empty()) {
-      windows[0].x += (t % 2 == 0 ? 40.0f : -40.0f);  // a fast drag
-    }
-    if (t == 45) frost->special();
-    if (t >= 50 && t < 70) {
-      place_cursor(scene, {static_cast<float>(t * 5), 100}, {150, 0});
-    } else {
-      scene.cursor_present = false;
-    }
-    show_windows(scene, windows);
-    run_step(*frost, scene);
-
-    ASSERT_LE(frost->flakes().size(), MAX_FLAKES);
-    ASSERT_LE(frost->clumps().size(), MAX_CLUMPS);
-    ASSERT_LE(frost->shards().size(), MAX_SHARDS);
-    ASSERT_LE(frost->icicles().drop_count(), MAX_DROPS);
-    ASSERT_LE(frost->plow().smoke().size(), MAX_SMOKE_PUFFS);
-    ASSERT_LE(frost->caps().all().size(), windows.size() + 2);
-    ASSERT_EQ(frost->particle_count(), frost->shards().size() + frost->clumps().size());
-    most_shards = std::max(most_shards, frost->shards().size());
-    most_clumps = std::max(most_clumps, frost->clumps().size());
-    most_icicles = std::max(most_icicles, frost->icicles().size());
-    ASSERT_LE(frost->icicles().size(), 5u * 12u) << "at most one icicle per 34 px of window";
-    if (step % 300 == 0) {
-      out.clear();
-      frost->render(scene, out);
-      for (const Instance& inst : out.instances) ASSERT_TRUE(std::isfinite(inst.pos.x) && std::isfinite(inst.pos.y));
-      // The grid bytes are kept up to date incrementally; they must match the ice exactly.
-      const ValueGrid& ice = frost->ice().ice();
-      ASSERT_EQ(out.grid.size(), ice.size());
-      for (std::size_t i = 0; i < ice.size(); ++i) ASSERT_EQ(out.grid[i], grid_byte(ice[i])) << i;
-    }
-  }
-  EXPECT_GT(most_shards, 100u) << "the run shatters plenty of frost";
-  EXPECT_GT(most_clumps, 10u);
-  EXPECT_GT(most_icicles, 3u);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
-// The mist effect as the application drives it: creation, output, determinism,
-// bounded lists over long runs and no allocation in steady frames.
+// The mist effect as the application drives it: creation, its pass and odd
+// desktops; what every effect promises is checked in the conformance suite.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "mist_test_support.h"
-#include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
 
 namespace nivora {
@@ -16,44 +13,12 @@ namespace {
 
 using namespace mist_test;
 
-// Everything a frame hands the renderer, as bytes.
-std::vector<std::uint8_t> frame_bytes(const FrameOutput& out) {
-  std::vector<std::uint8_t> bytes(out.grid);
-  const auto* inst = reinterpret_cast<const std::uint8_t*>(out.instances.data());
-  bytes.insert(bytes.end(), inst, inst + out.instances.size() * sizeof(Instance));
-  return bytes;
-}
-
 // A desktop where the woodland is busy: windows side by side with taller neighbours, a dock.
 Scene woodland_desktop() {
   Scene scene = desktop(1280, 720);
   show_dock(scene, {300, 680, 680, 40});
   show_windows(scene, {{700, 200, 300, 300, 1}, {400, 300, 300, 200, 2}, {80, 150, 250, 260, 3}});
   return scene;
-}
-
-std::vector<std::vector<std::uint8_t>> run_frames(std::uint64_t seed, int frames) {
-  Scene scene = woodland_desktop();
-  auto mist = make_mist(scene, seed, 1.0f);
-  mist->special();
-  FrameOutput out;
-  StepClock clock;
-  std::vector<std::vector<std::uint8_t>> all;
-  for (int f = 0; f < frames; ++f) {
-    place_cursor(scene, {100.0f + 2.0f * static_cast<float>(f), 600.0f}, {60.0f, 0.0f});
-    advance_frame(*mist, scene, out, clock, STEP_SECONDS);
-    all.push_back(frame_bytes(out));
-  }
-  return all;
-}
-
-TEST(MistEffect, TheSameSeedGivesTheSameFramesAndAnotherSeedDiffers) {
-  const auto a = run_frames(1234, 600);
-  const auto b = run_frames(1234, 600);
-  const auto c = run_frames(4321, 600);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t f = 0; f < a.size(); ++f) ASSERT_EQ(a[f], b[f]) << "frame " << f;
-  EXPECT_NE(a.back(), c.back());
 }
 
 TEST(MistEffect, RenderHandsTheMistPassItsGridAndParameters) {
@@ -94,46 +59,6 @@ TEST(MistEffect, MakeEffectCreatesTheMistForItsKind) {
   EXPECT_TRUE(effect->special());
 }
 
-TEST(MistEffect, EveryListStaysWithinItsCapOverHoursOfChangingDesktop) {
-  Scene scene = desktop(480, 270);
-  auto mist = make_mist(scene, 99, 1.0f);
-  std::uint64_t rng = 2024;
-  std::vector<SceneWindow> windows;
-  std::uint64_t next_id = 1;
-  const int steps = seconds(3 * 3600);
-  for (int i = 0; i < steps; ++i) {
-    if (i % 45 == 0) {
-      const float pick = next_f32(rng);
-      if ((pick < 0.35f && windows.size() < 40) || windows.empty()) {
-        const float w = 40.0f + 200.0f * next_f32(rng);
-        const float h = 30.0f + 150.0f * next_f32(rng);
-        windows.insert(windows.begin(), {next_f32(rng) * 480.0f - 40.0f, next_f32(rng) * 270.0f - 20.0f, w, h, next_id++});
-      } else if (pick < 0.7f) {
-        SceneWindow& moved = windows[next_index(rng, windows.size())];
-        moved.x += 60.0f * next_f32(rng) - 30.0f;
-        moved.y += 40.0f * next_f32(rng) - 20.0f;
-      } else if (pick < 0.85f) {
-        windows.erase(windows.begin() + static_cast<std::ptrdiff_t>(next_index(rng, windows.size())));
-      } else {
-        mist->special();
-      }
-      show_windows(scene, windows);
-    }
-    if (i % 7 == 0) place_cursor(scene, {next_f32(rng) * 480.0f, next_f32(rng) * 270.0f}, {900.0f * next_f32(rng), 0.0f});
-    run_steps(*mist, scene, 1);
-    ASSERT_LE(mist->webs().all().size(), Webs::MAX_WEBS) << "step " << i;
-    ASSERT_LE(mist->mushrooms().size(), Mushrooms::limit(1.0f)) << "step " << i;
-    ASSERT_LE(mist->spiders().all().size(), Spiders::limit(1.0f, scene.undersides.size()) + 1) << "step " << i;
-    ASSERT_LE(mist->spiders().all().size(), Spiders::MAX_SPIDERS) << "step " << i;
-    ASSERT_LE(mist->motes().size(), Motes::LIMIT) << "step " << i;
-  }
-  // The fog is still a sane field after hours.
-  for (const float v : mist->fog().density().cells()) {
-    ASSERT_GE(v, 0.0f);
-    ASSERT_LE(v, 1.0f);
-  }
-}
-
 TEST(MistEffect, OddDesktopsNeitherCrashNorPoisonTheFog) {
   struct Case {
     const char* name;
@@ -160,31 +85,6 @@ TEST(MistEffect, OddDesktopsNeitherCrashNorPoisonTheFog) {
     for (const float v : mist->fog().density().cells()) ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << c.name;
     EXPECT_EQ(out.grid.size(), std::size_t{out.grid_cols} * out.grid_rows) << c.name;
   }
-}
-
-TEST(MistEffect, SteadyFramesAllocateNothing) {
-  Scene scene = woodland_desktop();
-  auto mist = make_mist(scene, 11, 1.0f);
-  FrameOutput out;
-  out.instances.reserve(4096);
-  StepClock clock;
-  for (int frame = 0; frame < 900; ++frame) advance_frame(*mist, scene, out, clock, STEP_SECONDS);
-  mist->special();
-  ASSERT_TRUE(testing::allocation_counting_works());
-
-  long allocations = 0;
-  {
-    testing::CountAllocations count;
-    for (int frame = 0; frame < 300; ++frame) {
-      place_cursor(scene, {200.0f + 3.0f * static_cast<float>(frame), 500.0f}, {90.0f, 0.0f});
-      advance_frame(*mist, scene, out, clock, STEP_SECONDS);
-    }
-    allocations = count.count();
-  }
-  EXPECT_EQ(allocations, 0);
-  EXPECT_TRUE(mist->hedgehog().hedgehog().has_value());
-  EXPECT_FALSE(mist->mushrooms().all().empty());
-  EXPECT_GT(out.instances.size(), 10u);
 }
 
 }  // namespace

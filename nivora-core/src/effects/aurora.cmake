@@ -9,7 +9,6 @@ if(BUILD_TESTING)
       ${_aurora_root}/tests/aurora_test.cpp
       ${_aurora_root}/tests/long_run_test.cpp
       ${_aurora_root}/tests/frost_test_support.cpp
-      ${_aurora_root}/tests/allocation_counter.cpp
     LIBS nivora-core)
   target_include_directories(nivora-aurora-tests PRIVATE ${_aurora_root}/tests)
 endif()

@@ -47,7 +47,7 @@ void AuroraEffect::reset(const Scene& scene) {
 }
 
 void AuroraEffect::set_intensity(float intensity) {
-  intensity_ = std::clamp(intensity, 0.0f, 1.0f);
+  intensity_ = clamped_intensity(intensity, intensity_);
   frost_.set_intensity(std::clamp(FROST_INTENSITY_FACTOR * intensity_, 0.0f, 1.0f));
 }
 

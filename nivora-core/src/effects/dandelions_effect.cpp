@@ -56,9 +56,7 @@ void DandelionsEffect::render(const Scene& scene, FrameOutput& out) const {
 }
 
 void DandelionsEffect::set_intensity(float intensity) {
-  // A NaN would make the seed goal meaningless; keep the last good value instead.
-  if (std::isnan(intensity)) return;
-  intensity_ = std::clamp(intensity, 0.0f, 1.0f);
+  intensity_ = clamped_intensity(intensity, intensity_);
 }
 
 bool DandelionsEffect::special() {

@@ -22,8 +22,6 @@ if(BUILD_TESTING)
       ${_frost_root}/tests/frost_snow_test.cpp
       ${_frost_root}/tests/frost_particles_test.cpp
       ${_frost_root}/tests/frost_effect_test.cpp
-      ${_frost_root}/tests/frost_allocation_test.cpp
-      ${_frost_root}/tests/allocation_counter.cpp
     LIBS nivora-core)
   target_include_directories(nivora-frost-tests PRIVATE ${_frost_root}/tests)
 endif()

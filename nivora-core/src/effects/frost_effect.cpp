@@ -114,7 +114,7 @@ void FrostEffect::render_winter(const Scene& scene, FrameOutput& out) const {
   shards_.render(out);
 }
 
-void FrostEffect::set_intensity(float intensity) { state_.intensity = std::clamp(intensity, 0.0f, 1.0f); }
+void FrostEffect::set_intensity(float intensity) { state_.intensity = clamped_intensity(intensity, state_.intensity); }
 
 void FrostEffect::set_snow_settings(const SnowSettings& settings) {
   if (settings.frost_band != state_.settings.frost_band) band_changed_ = true;

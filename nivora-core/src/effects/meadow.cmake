@@ -17,7 +17,6 @@ if(BUILD_TESTING)
     SOURCES
       ${_meadow_tests}
       ${_meadow_root}/tests/frost_test_support.cpp
-      ${_meadow_root}/tests/allocation_counter.cpp
     LIBS nivora-core)
   target_include_directories(nivora-meadow-tests PRIVATE ${_meadow_root}/tests)
 endif()

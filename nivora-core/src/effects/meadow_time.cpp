@@ -17,6 +17,11 @@ void MeadowClock::advance(float dt) {
   nanoseconds_ += static_cast<std::uint64_t>(std::llround(static_cast<double>(dt) * 1e9));
 }
 
+void MeadowClock::set_steps(std::uint64_t steps, float dt) {
+  nanoseconds_ = 0;
+  if (dt > 0.0f) nanoseconds_ = steps * static_cast<std::uint64_t>(std::llround(static_cast<double>(dt) * 1e9));
+}
+
 float periodic_angle(double rate, double seconds) {
   double a = std::fmod(rate * seconds, TWO_PI);
   if (a < 0.0) a += TWO_PI;

@@ -19,7 +19,6 @@ if(BUILD_TESTING)
       ${_mist_root}/tests/mist_woodland_test.cpp
       ${_mist_root}/tests/mist_effect_test.cpp
       ${_mist_root}/tests/frost_test_support.cpp
-      ${_mist_root}/tests/allocation_counter.cpp
     LIBS nivora-core)
   target_include_directories(nivora-mist-tests PRIVATE ${_mist_root}/tests)
 endif()

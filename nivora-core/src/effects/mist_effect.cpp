@@ -102,7 +102,7 @@ void MistEffect::render(const Scene& scene, FrameOutput& out) const {
   fog_.write_bytes(out.grid);
 }
 
-void MistEffect::set_intensity(float intensity) { world_.intensity = std::clamp(intensity, 0.0f, 1.0f); }
+void MistEffect::set_intensity(float intensity) { world_.intensity = clamped_intensity(intensity, world_.intensity); }
 
 bool MistEffect::special() {
   hedgehog_.request();

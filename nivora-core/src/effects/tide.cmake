@@ -16,7 +16,6 @@ if(BUILD_TESTING)
       ${_tide_root}/tests/tide_water_test.cpp
       ${_tide_root}/tests/tide_beach_test.cpp
       ${_tide_root}/tests/tide_effect_test.cpp
-      ${_tide_root}/tests/allocation_counter.cpp
       ${_tide_root}/tests/frost_test_support.cpp
     LIBS nivora-core)
   target_include_directories(nivora-tide-tests PRIVATE ${_tide_root}/tests)

@@ -89,7 +89,7 @@ void TideEffect::render(const Scene&, FrameOutput& out) const {
   render_droplets(state_, out);
 }
 
-void TideEffect::set_intensity(float intensity) { state_.intensity = std::clamp(intensity, 0.0f, 1.0f); }
+void TideEffect::set_intensity(float intensity) { state_.intensity = clamped_intensity(intensity, state_.intensity); }
 
 bool TideEffect::special() {
   state_.boat_requested = true;

@@ -37,6 +37,13 @@ struct SnowSettings {
   bool auto_plow = true;
 };
 
+// The intensity an effect keeps when given `requested`: clamped to 0..1, and a
+// NaN (which would poison every spawn chance derived from it) keeps `current`.
+inline float clamped_intensity(float requested, float current) {
+  if (requested != requested) return current;
+  return requested < 0.0f ? 0.0f : (requested > 1.0f ? 1.0f : requested);
+}
+
 // One simulation per layer. The operations are declared in their fixed slot order.
 class Effect {
 public:

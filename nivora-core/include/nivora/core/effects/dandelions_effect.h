@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "nivora/core/effect.h"
+#include "nivora/core/stepping.h"
 #include "nivora/core/effects/meadow_life.h"
 #include "nivora/core/effects/meadow_seeds.h"
 #include "nivora/core/effects/meadow_time.h"
@@ -39,6 +40,8 @@ public:
   const Meadow& meadow() const { return meadow_; }
   const Gust& gust() const { return gust_; }
   double clock() const { return clock_.seconds(); }
+  // Moves the effect's clock, as if it had run `steps` steps (for long-run checks).
+  void set_clock_steps(std::uint64_t steps) { clock_.set_steps(steps, STEP_SECONDS); }
   float intensity() const { return intensity_; }
   std::uint64_t target() const { return target_; }
   // The live seed goal for the current intensity.

@@ -11,6 +11,8 @@ class MeadowClock {
 public:
   void advance(float dt);
   double seconds() const { return static_cast<double>(nanoseconds_) * 1e-9; }
+  // Where `steps` calls of advance(dt) would have left the clock.
+  void set_steps(std::uint64_t steps, float dt);
 
 private:
   std::uint64_t nanoseconds_ = 0;

@@ -37,6 +37,8 @@ public:
   float intensity() const { return world_.intensity; }
   // Seconds of simulated time since the effect was created.
   double clock() const;
+  // Moves the effect's clock, as if it had run `steps` steps (for long-run checks).
+  void set_clock_steps(std::uint64_t steps) { steps_ = steps; }
   const FogField& fog() const { return fog_; }
   const Webs& webs() const { return webs_; }
   const Mushrooms& mushrooms() const { return mushrooms_; }

@@ -25,6 +25,11 @@ public:
   std::uint64_t particle_count() const override { return state_.droplets.size(); }
 
   const TideState& state() const { return state_; }
+  // Moves the effect's clock, as if it had run `steps` steps (for long-run checks).
+  void set_clock_steps(std::uint64_t steps) {
+    state_.clock.set_steps(steps);
+    state_.follow_clock();
+  }
 
 private:
   TideState state_;

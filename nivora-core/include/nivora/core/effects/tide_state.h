@@ -68,6 +68,7 @@ struct TideFish {
 class TideClock {
 public:
   void advance() { ++steps_; }
+  void set_steps(std::uint64_t steps) { steps_ = steps; }
   std::uint64_t steps() const { return steps_; }
   double seconds() const;
   // 0..1 through the current tide cycle, `phase` (0..1) added.

@@ -1,0 +1,23 @@
+// Every effect played over the preview's scripted desktop at a fixed seed: the
+// frames the golden-image and shader-translation tests draw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nivora/core/effect.h"
+
+namespace nivora::render {
+
+struct ScriptedFrame {
+  std::string name;  // "<effect>_<tenths of a second>", the golden image's stem
+  FrameOutput frame;
+  float scale = 1.0f;
+  float time = 0.0f;  // shader time
+};
+
+// The frames kept from one effect's script on a square layer of `size` pixels.
+std::vector<ScriptedFrame> scripted_frames(EffectKind kind, std::uint32_t size);
+
+}  // namespace nivora::render
