@@ -302,6 +302,103 @@ TEST(MeadowLife, AButterflyHeadingForAFlowerThatIsGoneWandersOn) {
   EXPECT_TRUE(std::isfinite(meadow.butterfly->pos.x) && std::isfinite(meadow.butterfly->pos.y));
 }
 
+// Butterflies one after another over simulated minutes, with a meadow in bloom:
+// how much of their lives they spend on flowers, and where they fly.
+TEST(MeadowLife, ButterfliesRestOnFlowersAndNeverLeaveTheLayerOrSinkBelowTheFloor) {
+  struct Case {
+    const char* name;
+    float scale;
+    bool cursor;
+    Vec2 (*cursor_at)(float t, const Scene& scene);
+  };
+  const Case cases[] = {
+      {"cursor resting mid-screen", 1.0f, true, [](float, const Scene& sc) { return Vec2{sc.width / 2, sc.height / 2}; }},
+      {"cursor circling", 1.0f, true,
+       [](float t, const Scene& sc) {
+         return Vec2{sc.width / 2 + 250.0f * std::cos(0.9f * t), 0.45f * sc.height + 250.0f * std::sin(0.9f * t)};
+       }},
+      {"cursor working near the meadow", 1.0f, true,
+       [](float t, const Scene& sc) { return Vec2{sc.width * (0.5f + 0.4f * std::sin(0.05f * t)), sc.height - 150.0f}; }},
+      {"no cursor, 2x", 2.0f, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene = desktop(1440 * c.scale, 900 * c.scale, c.scale);
+    const float s = c.scale;
+    Meadow meadow;
+    meadow.rng = 2024;
+    meadow.lamb_timer = 1e9f;
+    for (int i = 0; i < 24; ++i) {
+      meadow.flowers.push_back(flower_at((40.0f + 57.0f * static_cast<float>(i)) * s, i % 2 ? FLOWER_TULIP : FLOWER_DAISY));
+      meadow.flowers.back().size *= s;
+      meadow.flowers.back().lifetime = 1e9f;
+    }
+    int alive = 0, resting = 0, strays = 0, sunk = 0;
+    bool entered = false;
+    for (int i = 0; i < seconds(900); ++i) {
+      if (c.cursor) place_cursor(scene, c.cursor_at(static_cast<float>(i) / 30.0f, scene), {20.0f, 0.0f});
+      if (!meadow.butterfly) {
+        meadow.call_butterfly();
+        entered = false;
+      }
+      run_meadow(meadow, scene, 1);
+      if (!meadow.butterfly) continue;
+      const Butterfly& b = *meadow.butterfly;
+      ++alive;
+      resting += b.rest > 0.0f ? 1 : 0;
+      entered = entered || (b.pos.x >= 0.0f && b.pos.x <= scene.width);
+      const bool visiting = entered && b.age <= b.lifetime;
+      strays += visiting && (b.pos.x < 0.0f || b.pos.x > scene.width || b.pos.y < 0.0f) ? 1 : 0;
+      sunk += b.pos.y > scene.height - 10.0f * s ? 1 : 0;  // its wings would cross the floor
+    }
+    ASSERT_GT(alive, seconds(600));
+    const float rest_share = static_cast<float>(resting) / static_cast<float>(alive);
+    EXPECT_GE(rest_share, 0.2f);
+    EXPECT_EQ(strays, 0) << "steps spent off the layer before its time was up";
+    EXPECT_EQ(sunk, 0) << "steps with its wings below the floor";
+  }
+}
+
+TEST(MeadowLife, AButterflyKeepsToItsFlowerWhenOthersGoAndPicksAnotherWhenItsOwnGoes) {
+  const Scene scene = desktop(1280, 720);
+  Meadow meadow;
+  meadow.rng = 5;
+  meadow.lamb_timer = 1e9f;
+  meadow.flowers = {flower_at(200.0f, FLOWER_TULIP), flower_at(600.0f, FLOWER_DAISY), flower_at(1000.0f, FLOWER_TULIP)};
+  Butterfly b;
+  b.mode = BUTTERFLY_VISITING;
+  b.target = 2;
+  b.target_x = 1000.0f;
+  b.pos = {640.0f, 300.0f};
+  b.lifetime = 50.0f;
+  meadow.butterfly = b;
+
+  meadow.flowers.erase(meadow.flowers.begin());  // an earlier flower goes: the indices shift
+  run_meadow(meadow, scene, 1);
+  ASSERT_EQ(meadow.butterfly->mode, BUTTERFLY_VISITING);
+  EXPECT_EQ(meadow.butterfly->target_x, 1000.0f) << "still heading for the same flower";
+  EXPECT_EQ(meadow.butterfly->target, 1u);
+
+  meadow.flowers.pop_back();  // its own flower is eaten
+  run_meadow(meadow, scene, 1);
+  ASSERT_EQ(meadow.butterfly->mode, BUTTERFLY_VISITING) << "it picks another at once";
+  EXPECT_EQ(meadow.butterfly->target_x, 600.0f);
+  const bool landed = [&] {
+    for (int i = 0; i < seconds(20); ++i) {
+      run_meadow(meadow, scene, 1);
+      if (meadow.butterfly->rest > 0.0f) return true;
+    }
+    return false;
+  }();
+  EXPECT_TRUE(landed);
+  EXPECT_NEAR(meadow.butterfly->pos.x, 600.0f, 15.0f);
+
+  meadow.flowers.clear();  // the flower under a resting butterfly goes
+  run_meadow(meadow, scene, 1);
+  EXPECT_EQ(meadow.butterfly->rest, 0.0f);
+  EXPECT_EQ(meadow.butterfly->mode, BUTTERFLY_WANDERING);
+}
+
 TEST(MeadowLife, RenderedMeadowCarriesEachShapesData) {
   Scene scene = desktop(1280, 720);
   Meadow meadow;

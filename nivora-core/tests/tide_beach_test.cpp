@@ -192,10 +192,11 @@ TEST(TideBeach, SpecialSendsOneBoatAcrossAndTheNextOnlyAfterItLeft) {
     ASSERT_EQ(count_shape(out, shape::BOAT), 1);
     const Instance& inst = *find_shape(out, shape::BOAT);
     EXPECT_EQ(inst.seed, dir);
-    // Riding the waves: the hull sits near the water line once it has settled.
+    // Riding the waves (or resting on the sand the tide left): the hull sits near
+    // the surface once it has settled.
     if (steps > 30 && boat.x > 20 && boat.x < 620) {
-      const float water_line = 360 - tide->state().water_at_x(boat.x);
-      ASSERT_NEAR(boat.y, water_line, 6.0f);
+      const float surface = 360 - std::max(tide->state().water_at_x(boat.x), tide->state().sand_at(boat.x));
+      ASSERT_NEAR(boat.y, surface, 6.0f);
     }
     run_step(*tide, scene);
   }
@@ -204,6 +205,33 @@ TEST(TideBeach, SpecialSendsOneBoatAcrossAndTheNextOnlyAfterItLeft) {
   run_step(*tide, scene);
   ASSERT_TRUE(tide->state().boat.has_value());
   EXPECT_FALSE(tide->state().boat_requested);
+}
+
+// Boat after boat through two tide cycles, at low water too: the hull's waterline
+// never goes below the top of the sand it passes over.
+TEST(TideBeach, ABoatsWaterlineNeverSinksBelowTheSand) {
+  struct Case {
+    float width, height, scale;
+    std::uint64_t seed;
+  };
+  for (const Case c : {Case{1440, 900, 1.0f, 3}, Case{1366, 768, 1.0f, 8}, Case{2880, 1800, 2.0f, 21}}) {
+    SCOPED_TRACE(c.width);
+    Scene scene = desktop(c.width, c.height, c.scale);
+    auto tide = make_tide(scene, c.seed);
+    int on_screen = 0;
+    float worst = -1e9f;  // deepest waterline below the sand top, pixels
+    for (int i = 0; i < seconds(480); ++i) {
+      if (!tide->state().boat) (void)tide->special();
+      run_step(*tide, scene);
+      if (!tide->state().boat) continue;
+      const TideBoat& boat = *tide->state().boat;
+      if (boat.x < 0.0f || boat.x > c.width) continue;
+      ++on_screen;
+      worst = std::max(worst, boat.y - (c.height - tide->state().sand_at(boat.x)));
+    }
+    ASSERT_GT(on_screen, seconds(300));
+    EXPECT_LE(worst, 0.0f);
+  }
 }
 
 TEST(TideBeach, FishJumpsOutNoseFirstAndDivesBackWithASplash) {

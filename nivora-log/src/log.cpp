@@ -4,18 +4,18 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <io.h>
-#define NIVORA_ISATTY _isatty
-#define NIVORA_FILENO _fileno
+
+#include "nivora/base/win32_text.h"
 #else
 #include <unistd.h>
-#define NIVORA_ISATTY isatty
-#define NIVORA_FILENO fileno
 #endif
 
 namespace nivora::log {
@@ -59,6 +59,8 @@ struct Logger {
   std::optional<Destination> destination;
   bool capturing = false;
   std::vector<std::string> captured;
+  // The last text written under each repeat key.
+  std::map<std::string, std::string, std::less<>> last_repeated;
 };
 
 // Leaked on purpose: records may still arrive from static destructors at exit.
@@ -200,7 +202,20 @@ std::string format_line(std::int64_t unix_seconds, Level level, std::string_view
   return line;
 }
 
-bool stderr_is_terminal() { return NIVORA_ISATTY(NIVORA_FILENO(stderr)) != 0; }
+bool is_terminal(std::FILE* stream) {
+#ifdef _WIN32
+  // The runtime's _isatty says yes to every character device, NUL included, and a
+  // program started with "2>NUL" would lose its log; only a console is a terminal.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != FALSE;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+bool stderr_is_terminal() { return is_terminal(stderr); }
 
 Destination::Destination(std::FILE* stream, bool owned, bool colour)
     : stream_(stream), owned_(owned), colour_(colour) {}
@@ -232,30 +247,7 @@ Destination Destination::standard_error(ColourChoice colour) {
 
 std::optional<Destination> Destination::file(const std::string& utf8_path, FileMode mode) {
 #ifdef _WIN32
-  std::wstring wide;
-  {
-    // Paths are UTF-8 inside the program; the file API wants UTF-16.
-    std::size_t i = 0;
-    while (i < utf8_path.size()) {
-      unsigned char c = static_cast<unsigned char>(utf8_path[i]);
-      char32_t cp;
-      int extra;
-      if (c < 0x80) { cp = c; extra = 0; }
-      else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-      else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-      else { cp = c & 0x07; extra = 3; }
-      ++i;
-      for (int k = 0; k < extra && i < utf8_path.size(); ++k, ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(utf8_path[i]) & 0x3F);
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        wide += static_cast<wchar_t>(0xD800 + (cp >> 10));
-        wide += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-      } else {
-        wide += static_cast<wchar_t>(cp);
-      }
-    }
-  }
+  const std::wstring wide = nivora::win32::widen(utf8_path);
   std::FILE* stream = _wfopen(wide.c_str(), mode == FileMode::append ? L"ab" : L"wb");
 #else
   std::FILE* stream = std::fopen(utf8_path.c_str(), mode == FileMode::append ? "ab" : "wb");
@@ -271,6 +263,7 @@ void install(Filter filter, Destination destination) {
   std::lock_guard lock(l.mutex);
   l.filter = std::move(filter);
   l.destination = std::move(destination);
+  l.last_repeated.clear();
 }
 
 void uninstall() {
@@ -308,11 +301,31 @@ void write(Level level, std::string_view target, std::string_view message) {
   std::fflush(l.destination->stream());
 }
 
+bool is_new_under(std::string_view key, std::string_view message) {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  const auto found = l.last_repeated.find(key);
+  if (found == l.last_repeated.end()) {
+    l.last_repeated.emplace(std::string(key), std::string(message));
+    return true;
+  }
+  if (found->second == message) return false;
+  found->second = std::string(message);
+  return true;
+}
+
+void forget_repeated(std::string_view key) {
+  Logger& l = logger();
+  std::lock_guard lock(l.mutex);
+  if (const auto found = l.last_repeated.find(key); found != l.last_repeated.end()) l.last_repeated.erase(found);
+}
+
 Capture::Capture(Filter filter) {
   Logger& l = logger();
   std::lock_guard lock(l.mutex);
   l.capturing = true;
   l.captured.clear();
+  l.last_repeated.clear();
   l.filter = std::move(filter);
 }
 

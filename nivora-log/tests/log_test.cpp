@@ -114,5 +114,62 @@ TEST(LogCapture, KeepsRecordsForAssertions) {
   EXPECT_TRUE(capture.contains("WARN nivora_app::prefs: preferências inválidas em p.json: x"));
 }
 
+TEST(LogRepeats, AnUnchangedWarningIsWrittenOnceAndTheRestGoToDebug) {
+  struct Step {
+    const char* key;
+    const char* message;  // empty: the condition ended (forget the key)
+    const char* logged;
+  };
+  const Step steps[] = {
+      {"zone", "HRESULT 0x80040154", "WARN t: HRESULT 0x80040154"},
+      {"zone", "HRESULT 0x80040154", "DEBUG t: HRESULT 0x80040154"},
+      {"zone", "HRESULT 0x80040154", "DEBUG t: HRESULT 0x80040154"},
+      {"other", "HRESULT 0x80040154", "WARN t: HRESULT 0x80040154"},  // keys are independent
+      {"zone", "HRESULT 0x80070005", "WARN t: HRESULT 0x80070005"},   // a new text is news
+      {"zone", "HRESULT 0x80040154", "WARN t: HRESULT 0x80040154"},   // and so is the old one again
+      {"zone", "", nullptr},
+      {"zone", "HRESULT 0x80040154", "WARN t: HRESULT 0x80040154"},   // the condition came back
+  };
+  Capture capture;
+  std::vector<std::string> expected;
+  for (const Step& step : steps) {
+    if (step.logged == nullptr) {
+      forget_repeated(step.key);
+      continue;
+    }
+    warn_unless_repeated(step.key, "t", "{}", step.message);
+    expected.emplace_back(step.logged);
+  }
+  EXPECT_EQ(capture.lines(), expected);
+}
+
+TEST(LogRepeats, AtTheDefaultLevelsARepeatLeavesNoLine) {
+  Capture capture(Filter::defaults());
+  for (int i = 0; i < 34; ++i) warn_unless_repeated("zone", "nivora_app::clock", "fuso horário desconhecido");
+  EXPECT_EQ(capture.lines().size(), 1u);
+}
+
+TEST(LogDestination, OnlyAConsoleOrTerminalCountsAsATerminal) {
+  const auto path = std::filesystem::temp_directory_path() / "nivora-terminal-test.txt";
+#ifdef _WIN32
+  const char* null_device = "NUL";
+#else
+  const char* null_device = "/dev/null";
+#endif
+  struct Case {
+    std::string path;
+    const char* what;
+  };
+  const Case cases[] = {{null_device, "the null device, a character device but no console"},
+                        {path.string(), "a file"}};
+  for (const Case& c : cases) {
+    std::FILE* stream = std::fopen(c.path.c_str(), "w");
+    ASSERT_NE(stream, nullptr) << c.path;
+    EXPECT_FALSE(is_terminal(stream)) << c.what;
+    std::fclose(stream);
+  }
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace nivora::log

@@ -52,6 +52,7 @@ FrameOutput frost_frame(const Size& size) {
     inst.layer = LAYER_FREE;
     frame.instances.push_back(inst);
   }
+  frame.params[1] = static_cast<float>(GRID_CELL);
   frame.grid_cols = size.width / GRID_CELL;
   frame.grid_rows = size.height / GRID_CELL;
   frame.grid.assign(std::size_t{frame.grid_cols} * frame.grid_rows, 128);

@@ -41,6 +41,7 @@ FrameOutput uniform_fog_frame() {
     frame.occluders.push_back({60.0f + 90.0f * f, 50.0f + 30.0f * f, 240.0f, 160.0f});
   }
   frame.pass = PASS_MIST;
+  frame.params[1] = 16.0f;  // cell size
   frame.grid_cols = 60;
   frame.grid_rows = 34;
   frame.grid.assign(60 * 34, std::uint8_t{200});

@@ -20,7 +20,6 @@
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/recording.h"
 #include "nivora/render/renderer.h"
-#include "reference_shaders.h"
 
 namespace nivora::render {
 namespace {
@@ -105,6 +104,7 @@ void BM_EncodeFrame10kInstances4kFrostGrid(benchmark::State& state) {
           .value();
   FrameOutput frame = frame_with(10'000, 3840.0f, 2160.0f);
   frame.pass = PASS_FROST;
+  frame.params[frame_param::frost::CELL] = 8.0f;
   add_grid(frame, 480, 270);  // 8-pixel cells
   for (auto _ : state) {
     encode_frame(renderer, device, queue, target, 3840, 2160, 1.0f, 1.0f, frame);
@@ -222,15 +222,15 @@ FrameOutput gpu_frame(const std::string& name) {
   FrameOutput frame = frame_with(name == "particles" ? 2000 : 0, w, h);
   if (name == "aurora") {
     frame.pass = PASS_AURORA;
-    frame.params[2] = 400.0f;
-    frame.params[3] = 120.0f;
-    frame.params[5] = 1.0f;
+    frame.params[frame_param::aurora::CURSOR_X] = 400.0f;
+    frame.params[frame_param::aurora::CURSOR_Y] = 120.0f;
+    frame.params[frame_param::aurora::CURSOR_PRESENT] = 1.0f;
     frame.rects = {{60.0f, 50.0f, 240.0f, 160.0f}, {240.0f, 110.0f, 240.0f, 160.0f}};
   } else if (name == "tide") {
     frame.pass = PASS_TIDE;
-    frame.params[1] = 160.0f;
-    frame.params[2] = 8.0f;
-    add_grid(frame, 121, 2);
+    frame.params[frame_param::tide::BAND] = 160.0f;
+    frame.params[frame_param::tide::SPACING] = 8.0f;
+    add_grid(frame, 121, tide_grid::ROWS);
   }
   return frame;
 }
@@ -241,8 +241,7 @@ std::map<std::string, double>& mean_seconds() {
 }
 
 // Times one frame per iteration, bounded by glFinish so the GPU work is inside
-// the timing, and reports the mean as a ratio to the clear and, for a program
-// measured before and after a rewrite, to its "before" figure.
+// the timing, and reports the mean as a ratio to the clear.
 void time_frames(benchmark::State& state, Gpu& g, const FrameOutput& frame, const std::string& name) {
   render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
   gl::wait_idle();  // the first frame compiles the pass pipeline
@@ -259,8 +258,6 @@ void time_frames(benchmark::State& state, Gpu& g, const FrameOutput& frame, cons
   mean_seconds()[name] = mean;
   const auto clear = mean_seconds().find("clear");
   if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
-  const auto before = mean_seconds().find(name + "_before");
-  if (before != mean_seconds().end()) state.counters["x_before"] = mean / before->second;
 }
 
 void BM_GpuPass(benchmark::State& state, const std::string& name) {
@@ -272,45 +269,15 @@ void BM_GpuPass(benchmark::State& state, const std::string& name) {
   time_frames(state, g, gpu_frame(name), name);
 }
 
-// The same frame drawn by the program as it was before its rewrite.
-void BM_GpuPassBefore(benchmark::State& state, const std::string& name, ReferenceProgram before) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
-  const FrameOutput frame = gpu_frame(name);
-  const bool particles = before == ReferenceProgram::particles_before;
-  const ShaderProgram program = particles ? ShaderProgram::particles : ShaderProgram::frost;
-  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);  // compiles the slot
-  PipelineSlot& slot = particles ? g.renderer->particle_pipeline : g.renderer->pass_pipelines[PASS_FROST];
-  auto reference = create_program_pipeline(*g.context.device, *g.renderer, program,
-                                            reference_shader_sources(before));
-  if (!reference.ok()) {
-    state.SkipWithError(reference.error().c_str());
-    return;
-  }
-  std::swap(slot.pipeline, reference.value());
-  time_frames(state, g, frame, name + "_before");
-  std::swap(slot.pipeline, reference.value());
-}
-
 #define NIVORA_GPU_PASS(label, name) \
   BENCHMARK_CAPTURE(BM_GpuPass, label, std::string(name))->UseManualTime()->Unit(benchmark::kMillisecond)
-#define NIVORA_GPU_PASS_BEFORE(label, name, before)                       \
-  BENCHMARK_CAPTURE(BM_GpuPassBefore, label, std::string(name), before) \
-      ->UseManualTime()                                                   \
-      ->Unit(benchmark::kMillisecond)
 
 NIVORA_GPU_PASS(clear, "clear");
-NIVORA_GPU_PASS_BEFORE(frost_before, "frost", ReferenceProgram::frost_before);
 NIVORA_GPU_PASS(frost, "frost");
 NIVORA_GPU_PASS(aurora, "aurora");
 NIVORA_GPU_PASS(tide, "tide");
 NIVORA_GPU_PASS(mist, "mist");
-NIVORA_GPU_PASS_BEFORE(particles_2000_before, "particles", ReferenceProgram::particles_before);
 NIVORA_GPU_PASS(particles_2000, "particles");
-NIVORA_GPU_PASS_BEFORE(frost_particles_before, "frost_particles", ReferenceProgram::particles_before);
 NIVORA_GPU_PASS(frost_particles, "frost_particles");
 
 }  // namespace

@@ -1,19 +1,25 @@
 # Writes a C++ source that holds the translated shader texts as string literals.
 # Inputs: NAMES (semicolon list, in the order of INDEX_TYPE), IN_DIR, OUTPUT;
-# optional HEADER, FUNCTION and INDEX_TYPE (default: the renderer's own programs).
+# optional HEADER, FUNCTION and INDEX_TYPE (default: the renderer's own programs)
+# and LANGUAGES (file suffix:ShaderLanguage:extension entries; default: GLSL 330
+# and HLSL 5.0 as compile_shader.cmake writes them).
 if(NOT HEADER)
   set(HEADER shader_sources.h)
   set(FUNCTION shader_sources)
   set(INDEX_TYPE ShaderProgram)
 endif()
+if(NOT LANGUAGES)
+  set(LANGUAGES gl330:glsl330:glsl sm50:hlsl50:hlsl)
+endif()
+list(LENGTH LANGUAGES language_count)
 set(body "// Generated at build time from shader texts; do not edit.\n")
 string(APPEND body "#include \"${HEADER}\"\n\n#include <array>\n\nnamespace nivora::render {\n\n")
 string(APPEND body "std::span<const gpu::ShaderSource> ${FUNCTION}(${INDEX_TYPE} program) {\n")
 string(APPEND body "  using gpu::ShaderLanguage;\n")
-string(APPEND body "  static const std::array<gpu::ShaderSource, 2> sources[] = {\n")
+string(APPEND body "  static const std::array<gpu::ShaderSource, ${language_count}> sources[] = {\n")
 foreach(name ${NAMES})
   string(APPEND body "    {{\n")
-  foreach(language gl330:glsl330:glsl sm50:hlsl50:hlsl)
+  foreach(language ${LANGUAGES})
     string(REPLACE ":" ";" parts ${language})
     list(GET parts 0 suffix)
     list(GET parts 1 enum)

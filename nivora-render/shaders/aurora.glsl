@@ -34,11 +34,11 @@ vec4 fs_main(vec2 px) {
   vec2 uv = px / g.size;
   float aspect = g.size.x / g.size.y;
 
-  vec2 cur = g.params[0].zw;
+  vec2 cur = vec2(frame_param(PARAM_AURORA_CURSOR_X), frame_param(PARAM_AURORA_CURSOR_Y));
   float dist = length(px - cur) / s;
-  float near = g.params[1].y * exp(-dist / 200.0);
+  float near = frame_param(PARAM_AURORA_CURSOR_PRESENT) * exp(-dist / 200.0);
   float ripple = near * 0.018 * sin(dist / 16.0 - 5.0 * t);  // rings travelling outwards
-  float boost = 1.0 + near * (0.6 + 1.2 * g.params[1].x);
+  float boost = 1.0 + near * (0.6 + 1.2 * frame_param(PARAM_AURORA_CURSOR_SPEED));
 
   vec3 c = vec3(0.0);
   if (uv.y < 0.55) {

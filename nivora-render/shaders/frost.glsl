@@ -29,7 +29,7 @@ const float ICE_WITHOUT_FROST = 0.28 - 0.25;
 // discarded, so only discards spare it the noise.
 vec4 fs_main(vec2 px) {
   float s = g.scale;
-  float ice = grid_at(px / g.size).r;
+  float ice = grid_at_cells(px, frame_param(PARAM_FROST_CELL)).r;
   if (ice < ICE_WITHOUT_FROST) discard;
   float vis = visibility(px, LAYER_ALL);
   if (vis <= 0.0) discard;

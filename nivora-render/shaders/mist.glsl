@@ -12,7 +12,7 @@ const float MIST_MIN_DENSITY = 0.01;
 // (0, 0, 0, 0), but a GPU can drop a group of discarded pixels at once. The grid
 // is read first, so pixels without fog skip the occluder walk as well as the noise.
 vec4 fs_main(vec2 px) {
-  float density = grid_at(px / g.size).r;
+  float density = grid_at_cells(px, frame_param(PARAM_MIST_CELL)).r;
   if (density < MIST_MIN_DENSITY) discard;
   float vis = visibility(px, LAYER_ALL);
   if (vis <= 0.0) discard;

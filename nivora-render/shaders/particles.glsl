@@ -1,14 +1,14 @@
 // Particles: one instanced quad per Instance record, drawn as a procedural shape.
 
 #ifdef NIVORA_VERTEX
-layout(location = 0) in vec2 i_pos;
-layout(location = 1) in float i_size;
-layout(location = 2) in float i_rot;
-layout(location = 3) in vec4 i_color;
-layout(location = 4) in uint i_shape;
-layout(location = 5) in float i_seed;
-layout(location = 6) in float i_aux;
-layout(location = 7) in float i_layer;
+layout(location = ATTRIBUTE_POS) in vec2 i_pos;
+layout(location = ATTRIBUTE_SIZE) in float i_size;
+layout(location = ATTRIBUTE_ROT) in float i_rot;
+layout(location = ATTRIBUTE_COLOR) in vec4 i_color;
+layout(location = ATTRIBUTE_SHAPE) in uint i_shape;
+layout(location = ATTRIBUTE_SEED) in float i_seed;
+layout(location = ATTRIBUTE_AUX) in float i_aux;
+layout(location = ATTRIBUTE_LAYER) in float i_layer;
 #define VARYING out
 #else
 #define VARYING in

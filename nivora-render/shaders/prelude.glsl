@@ -1,8 +1,9 @@
 // Shared by every program: the frame's uniforms, the grid, noise, occlusion and
 // the full-screen triangle. Frame pixels have their origin at the top-left, y down.
 #version 450
-// Shape ids, occlusion layers and array lengths, generated from the C++ header.
-#include "shared_numbers.glsl"
+// Shape ids, occlusion layers, array lengths and parameter slots, shared with
+// the C++ side through one generated table.
+#include "shader_contract.glsl"
 
 layout(std140, set = 0, binding = 0) uniform Globals {
   vec2 size;
@@ -12,7 +13,7 @@ layout(std140, set = 0, binding = 0) uniform Globals {
   uint rect_count;
   uint occluder_count;
   float occluder_radius;
-  vec4 params[2];
+  vec4 params[FRAME_PARAM_VEC4S];
   vec4 rects[MAX_SHADER_RECTS];
   vec4 occluders[MAX_SHADER_RECTS];
 } g;
@@ -20,7 +21,17 @@ layout(std140, set = 0, binding = 0) uniform Globals {
 layout(set = 0, binding = 1) uniform texture2D grid_tex;
 layout(set = 0, binding = 2) uniform sampler grid_samp;
 
+// One of FrameOutput::params, by its PARAM_ slot.
+float frame_param(uint slot) { return g.params[slot / 4u][slot % 4u]; }
+
 vec4 grid_at(vec2 uv) { return texture(sampler2D(grid_tex, grid_samp), uv); }
+
+// The grid value at a pixel, for a grid of square cells `cell` pixels wide laid from
+// the top-left corner: its last column and row reach past the layer's right and
+// bottom edges when the layer is not a whole number of cells.
+vec4 grid_at_cells(vec2 px, float cell) {
+  return grid_at(px / (cell * vec2(textureSize(sampler2D(grid_tex, grid_samp), 0))));
+}
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);

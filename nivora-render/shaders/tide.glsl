@@ -6,16 +6,16 @@ layout(location = 0) out vec4 out_color;
 
 vec4 fs_main(vec2 px) {
   float s = g.scale;
-  float band = g.params[0].y;
+  float band = frame_param(PARAM_TIDE_BAND);
   float bottom = g.size.y;
   // Water and sand never rise above the band, so most of the layer has nothing to draw.
   if (px.y < bottom - band - max(4.0 * s, 1.0)) return vec4(0.0);
 
-  float spacing = g.params[0].z;
+  float spacing = frame_param(PARAM_TIDE_SPACING);
   float columns = float(textureSize(sampler2D(grid_tex, grid_samp), 0).x);
   float u = (px.x / spacing + 0.5) / columns;
-  float h = grid_at(vec2(u, 0.25)).r * band;
-  float sand = grid_at(vec2(u, 0.75)).r * band;
+  float h = grid_at(vec2(u, (TIDE_WATER_ROW + 0.5) / TIDE_GRID_ROWS)).r * band;
+  float sand = grid_at(vec2(u, (TIDE_SAND_ROW + 0.5) / TIDE_GRID_ROWS)).r * band;
   float depth = px.y - (bottom - h);
   float sand_depth = px.y - (bottom - sand);
   bool has_water = h >= 1.5 * s;

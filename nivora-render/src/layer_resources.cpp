@@ -1,29 +1,11 @@
 #include "layer_resources.h"
 
-#include <cstddef>
-
 #include "nivora/log.h"
 #include "nivora/render/globals.h"
 #include "shader_sources.h"
 
 namespace nivora::render {
 namespace {
-
-// The Instance record as the particle program's per-instance vertex buffer.
-gpu::InstanceBufferLayout instance_layout() {
-  using gpu::VertexFormat;
-  return {static_cast<std::uint32_t>(sizeof(Instance)),
-          {
-              {0, VertexFormat::float32x2, offsetof(Instance, pos)},
-              {1, VertexFormat::float32, offsetof(Instance, size)},
-              {2, VertexFormat::float32, offsetof(Instance, rot)},
-              {3, VertexFormat::float32x4, offsetof(Instance, color)},
-              {4, VertexFormat::uint32, offsetof(Instance, shape)},
-              {5, VertexFormat::float32, offsetof(Instance, seed)},
-              {6, VertexFormat::float32, offsetof(Instance, aux)},
-              {7, VertexFormat::float32, offsetof(Instance, layer)},
-          }};
-}
 
 const char* program_name(ShaderProgram program) {
   switch (program) {
@@ -51,7 +33,7 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
   desc.module = module.value();
   desc.vertex_entry = particles ? "vs_main" : "vs_full";
   desc.fragment_entry = "fs_main";
-  if (particles) desc.vertex_buffers.push_back(instance_layout());
+  if (particles) desc.vertex_buffers.push_back(particle_instance_layout());
   desc.topology = particles ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
   desc.target_format = renderer.format;
   return device.create_render_pipeline(desc);

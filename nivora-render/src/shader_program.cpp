@@ -1,5 +1,7 @@
 #include "nivora/render/shader_program.h"
 
+#include <cstddef>
+
 #include "nivora/core/frame.h"
 
 namespace nivora::render {
@@ -12,6 +14,22 @@ std::optional<ShaderProgram> full_screen_program(std::uint8_t pass) {
     case PASS_MIST: return ShaderProgram::mist;
     default: return std::nullopt;
   }
+}
+
+gpu::InstanceBufferLayout particle_instance_layout() {
+  using gpu::VertexFormat;
+  namespace at = vertex_attribute;
+  return {static_cast<std::uint32_t>(sizeof(Instance)),
+          {
+              {at::POS, VertexFormat::float32x2, offsetof(Instance, pos)},
+              {at::SIZE, VertexFormat::float32, offsetof(Instance, size)},
+              {at::ROT, VertexFormat::float32, offsetof(Instance, rot)},
+              {at::COLOR, VertexFormat::float32x4, offsetof(Instance, color)},
+              {at::SHAPE, VertexFormat::uint32, offsetof(Instance, shape)},
+              {at::SEED, VertexFormat::float32, offsetof(Instance, seed)},
+              {at::AUX, VertexFormat::float32, offsetof(Instance, aux)},
+              {at::LAYER, VertexFormat::float32, offsetof(Instance, layer)},
+          }};
 }
 
 }  // namespace nivora::render

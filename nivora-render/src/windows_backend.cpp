@@ -2,39 +2,71 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "d3d11/d3d11_backend.h"
 #include "d3d11/d3d11_probe.h"
 #include "nivora/log.h"
+#include "nivora/render/backend_self_check.h"
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/renderer.h"
 
 namespace nivora::render {
+namespace {
+
+SelfCheckTarget d3d11_offscreen() {
+  auto surface = d3d11::create_offscreen_surface();
+  return {surface, [surface] {
+            // The surface reads back BGRA.
+            std::vector<std::uint8_t> rgba(surface->pixels().begin(), surface->pixels().end());
+            for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+            return rgba;
+          }};
+}
+
+SelfCheckTarget gl_offscreen() {
+  auto surface = gl::create_offscreen_surface();
+  return {surface, [surface] { return surface->read_pixels(); }};
+}
+
+}  // namespace
 
 Result<WindowsGpu> create_windows_instance() {
   const d3d11::Probe d3d = d3d11::probe();
   if (!d3d.compiler) log::info(LOG_TARGET, "GPU: Direct3D 11 recusado: {}", d3d.refusal);
   if (!d3d.composition) log::info(LOG_TARGET, "GPU: DirectComposition recusada: {}", d3d.composition_refusal);
 
-  WindowsGpu chosen;
+  // Best first; each link must draw the known frame right before it is used.
+  std::vector<BackendCandidate> chain;
+  std::vector<WindowsGpu> shapes;
+  auto add = [&](std::string description, WindowsPresentation presentation, std::uint32_t ex_style,
+                 std::function<Result<std::shared_ptr<gpu::Instance>>()> create,
+                 std::function<SelfCheckTarget()> offscreen) {
+    chain.push_back({description, std::move(create), std::move(offscreen)});
+    shapes.push_back({nullptr, presentation, ex_style, std::move(description)});
+  };
   if (d3d.compiler && d3d.composition) {
-    chosen.instance = d3d11::create_instance(d3d.compiler, {d3d.composition});
-    chosen.presentation = WindowsPresentation::composition;
-    chosen.layer_window_ex_style = WS_EX_NOREDIRECTIONBITMAP;
-    chosen.description = "Direct3D 11 + DirectComposition";
-  } else if (d3d.compiler) {
-    chosen.instance = d3d11::create_instance(d3d.compiler, {});
-    chosen.presentation = WindowsPresentation::layered_window;
-    chosen.description = "Direct3D 11 + UpdateLayeredWindow";
-  } else {
-    auto gl = gl::create_wgl_instance();
-    if (!gl.ok()) {
-      log::info(LOG_TARGET, "GPU: OpenGL 3.3 (WGL) recusado: {}", gl.error());
-      return Error{log::format("nenhum backend gráfico: Direct3D 11 ({}), OpenGL 3.3 ({})",
-                               d3d.refusal, gl.error())};
-    }
-    chosen.instance = gl.value();
-    chosen.presentation = WindowsPresentation::layered_window;
-    chosen.description = "OpenGL 3.3 (WGL) + UpdateLayeredWindow";
+    add("Direct3D 11 + DirectComposition", WindowsPresentation::composition, WS_EX_NOREDIRECTIONBITMAP,
+        [&] { return Result<std::shared_ptr<gpu::Instance>>(d3d11::create_instance(d3d.compiler, {d3d.composition})); },
+        d3d11_offscreen);
   }
+  if (d3d.compiler) {
+    add("Direct3D 11 + UpdateLayeredWindow", WindowsPresentation::layered_window, 0,
+        [&] { return Result<std::shared_ptr<gpu::Instance>>(d3d11::create_instance(d3d.compiler, {})); },
+        d3d11_offscreen);
+  }
+  add("OpenGL 3.3 (WGL) + UpdateLayeredWindow", WindowsPresentation::layered_window, 0,
+      [] { return gl::create_wgl_instance(); }, gl_offscreen);
+
+  auto checked = choose_checked_backend(chain);
+  if (!checked.ok()) {
+    if (d3d.compiler) return checked.failure();
+    return fail(log::format("{}; Direct3D 11 ({})", checked.error(), d3d.refusal));
+  }
+  WindowsGpu chosen = std::move(shapes[checked.value().index]);
+  chosen.instance = checked.value().instance;
   log::info(LOG_TARGET, "GPU: a usar {}", chosen.description);
   return chosen;
 }

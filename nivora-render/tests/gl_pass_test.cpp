@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gl_fixture.h"
 
 namespace nivora::render {
@@ -13,6 +15,7 @@ Instance flood() { return make_instance(shape::DROPLET, {128.0f, 128.0f}, 2000.0
 FrameOutput frost_frame(std::uint8_t ice) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_FROST;
+  frame.params[frame_param::frost::CELL] = 16.0f;
   frame.grid_cols = 16;
   frame.grid_rows = 9;
   frame.grid.assign(16 * 9, ice);
@@ -22,28 +25,30 @@ FrameOutput frost_frame(std::uint8_t ice) {
 FrameOutput aurora_frame(float presence, Vec2 cursor, float speed) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_AURORA;
-  frame.params[2] = cursor.x;
-  frame.params[3] = cursor.y;
-  frame.params[4] = speed;
-  frame.params[5] = presence;
+  frame.params[frame_param::aurora::CURSOR_X] = cursor.x;
+  frame.params[frame_param::aurora::CURSOR_Y] = cursor.y;
+  frame.params[frame_param::aurora::CURSOR_SPEED] = speed;
+  frame.params[frame_param::aurora::CURSOR_PRESENT] = presence;
   return frame;
 }
 
 FrameOutput tide_frame(std::uint8_t water, std::uint8_t sand) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_TIDE;
-  frame.params[1] = 100.0f;  // band height
-  frame.params[2] = 16.0f;   // column spacing
+  frame.params[frame_param::tide::BAND] = 100.0f;
+  frame.params[frame_param::tide::SPACING] = 16.0f;
   frame.grid_cols = 17;
-  frame.grid_rows = 2;
-  frame.grid.assign(17, water);
-  frame.grid.insert(frame.grid.end(), 17, sand);
+  frame.grid_rows = tide_grid::ROWS;
+  frame.grid.resize(17 * tide_grid::ROWS);
+  std::fill_n(frame.grid.begin() + tide_grid::WATER_ROW * 17, 17, water);
+  std::fill_n(frame.grid.begin() + tide_grid::SAND_ROW * 17, 17, sand);
   return frame;
 }
 
 FrameOutput mist_frame(std::uint8_t density) {
   FrameOutput frame = blank_frame();
   frame.pass = PASS_MIST;
+  frame.params[frame_param::mist::CELL] = 32.0f;
   frame.grid_cols = 8;
   frame.grid_rows = 8;
   frame.grid.assign(64, density);
@@ -148,6 +153,7 @@ TEST_F(GlPixels, TideColumnWithWaterBelowOneAndAHalfPixelsShowsOnlySand) {
 
 TEST_F(GlPixels, GridRowZeroIsTheTopOfTheFrame) {
   FrameOutput frame = mist_frame(0);
+  frame.params[frame_param::mist::CELL] = 128.0f;
   frame.grid_cols = 1;
   frame.grid_rows = 2;
   frame.grid = {255, 0};

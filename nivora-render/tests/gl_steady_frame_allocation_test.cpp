@@ -14,6 +14,7 @@ using GlSteadyFrames = GlTarget;
 TEST_F(GlSteadyFrames, AllocateNothing) {
   FrameOutput frost = blank_frame();
   frost.pass = PASS_FROST;
+  frost.params[1] = 16.0f;  // cell size
   frost.grid_cols = 16;
   frost.grid_rows = 16;
   frost.grid.assign(256, 200);

@@ -83,6 +83,7 @@ std::array<float, 4> model_pixel(const FrameOutput& frame, float density, float 
 FrameOutput fog_frame(std::uint8_t density, float intensity) {
   FrameOutput frame = blank_frame(intensity);
   frame.pass = PASS_MIST;
+  frame.params[frame_param::mist::CELL] = 16.0f;
   frame.grid_cols = 16;
   frame.grid_rows = 16;
   frame.grid.assign(256, density);

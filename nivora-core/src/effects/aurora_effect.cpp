@@ -100,13 +100,13 @@ void AuroraEffect::render(const Scene& scene, FrameOutput& out) const {
   out.grid_cols = 0;
   out.grid_rows = 0;
   out.params = {};
-  out.params[0] = 0.45f + 0.55f * intensity_;
+  out.params[frame_param::INTENSITY] = 0.45f + 0.55f * intensity_;
   if (scene.cursor_present) {
     const float speed = std::hypot(scene.cursor_velocity.x, scene.cursor_velocity.y);
-    out.params[2] = scene.cursor.x;
-    out.params[3] = scene.cursor.y;
-    out.params[4] = std::min(speed / (800.0f * scene.scale), 1.0f);
-    out.params[5] = 1.0f;
+    out.params[frame_param::aurora::CURSOR_X] = scene.cursor.x;
+    out.params[frame_param::aurora::CURSOR_Y] = scene.cursor.y;
+    out.params[frame_param::aurora::CURSOR_SPEED] = std::min(speed / (800.0f * scene.scale), 1.0f);
+    out.params[frame_param::aurora::CURSOR_PRESENT] = 1.0f;
   }
   add_glow_rects(scene, out);
 

@@ -96,7 +96,7 @@ void FrostEffect::rebuild_targets_when_due(float dt, const Scene& scene) {
 void FrostEffect::render(const Scene& scene, FrameOutput& out) const {
   out.pass = PASS_FROST;
   out.params[0] = 0.55f + 0.45f * state_.intensity;
-  out.params[1] = ice_.cell();
+  out.params[frame_param::frost::CELL] = ice_.cell();
   out.grid_cols = ice_.ice().cols();
   out.grid_rows = ice_.ice().rows();
   out.grid.assign(ice_.bytes().begin(), ice_.bytes().end());

@@ -1,6 +1,7 @@
 // The lamb and the butterfly.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "nivora/core/effects/meadow_life.h"
@@ -22,13 +23,30 @@ constexpr float LAMB_EXIT = 50.0f;
 constexpr float LUSH_GRASS = 0.85f;
 
 constexpr float BUTTERFLY_ENTRY = 20.0f;
-constexpr float BUTTERFLY_REACH = 900.0f;   // it circles a cursor this close
+// It circles a cursor this close; farther away the cursor is none of its business.
+constexpr float BUTTERFLY_REACH = 180.0f;
+constexpr float BUTTERFLY_CIRCLE = 45.0f;
 constexpr float BUTTERFLY_MAX_PULL = 120.0f;
 constexpr float BUTTERFLY_RESPONSE = 2.5f;  // per second
+constexpr float BUTTERFLY_WANDER = 260.0f;
 constexpr float BUTTERFLY_SHY = 40.0f;      // a cursor this close makes a resting one fly off
 constexpr float BUTTERFLY_PERCH = 6.0f;     // lands this close to a flower head
-constexpr float FLOWER_PICK_RATE = 0.15f;   // per second
+constexpr float BUTTERFLY_HOMING = 60.0f;   // its flutter fades within this of the flower
+constexpr float BUTTERFLY_TAKE_OFF = 80.0f;
+constexpr float BUTTERFLY_REST_MIN = 3.0f;
+constexpr float BUTTERFLY_REST_SPREAD = 4.0f;
+constexpr float BUTTERFLY_LIFE_MIN = 35.0f;
+constexpr float BUTTERFLY_LIFE_SPREAD = 20.0f;
+// While it visits, its centre keeps this far from the layer's sides and top, and
+// always this far above the floor: its wings reach about 10 × scale from the centre.
+constexpr float BUTTERFLY_EDGE_MARGIN = 16.0f;
+constexpr float BUTTERFLY_FLOOR_CLEARANCE = 12.0f;
+constexpr float BUTTERFLY_EXIT_HEIGHT = 100.0f;  // it leaves towards this far above the layer
+constexpr float BUTTERFLY_GONE_ABOVE = 40.0f;
+constexpr float BUTTERFLY_GONE_SIDE = 60.0f;
+constexpr float FLOWER_PICK_RATE = 0.3f;  // per second of wandering
 constexpr float FULL_GROWN = 0.8f;
+constexpr float FLOWER_HEAD_GAP = 3.0f;     // a perching butterfly sits this far above the head
 
 Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
 Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
@@ -36,14 +54,138 @@ Vec2 operator*(Vec2 a, float k) { return {a.x * k, a.y * k}; }
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 Vec2 resting_head(const Flower& f, float height, float s) {
-  return {f.x + 0.6f * f.size * f.sway, height - f.size * f.growth - 3.0f * s};
+  return {f.x + 0.6f * f.size * f.sway, height - f.size * f.growth - FLOWER_HEAD_GAP * s};
 }
 
 Vec2 approach_head(const Flower& f, float height, float s) {
-  return {f.x, height - f.size * f.growth - 3.0f * s};
+  return {f.x, height - f.size * f.growth - FLOWER_HEAD_GAP * s};
 }
 
 bool attracts_butterflies(const Flower& f) { return f.growth > FULL_GROWN && f.kind != FLOWER_CLOVER; }
+
+// The box a visiting butterfly's centre stays in.
+struct FlightBox {
+  float left, right, top, bottom;
+};
+
+FlightBox flight_box(const Scene& scene) {
+  const float s = scene.scale;
+  return {BUTTERFLY_EDGE_MARGIN * s, scene.width - BUTTERFLY_EDGE_MARGIN * s, BUTTERFLY_EDGE_MARGIN * s,
+          scene.height - BUTTERFLY_FLOOR_CLEARANCE * s};
+}
+
+// Moves v by dv but never further out than [lo, hi]: one that is already outside
+// (a butterfly arriving from beyond the edge) may come in, never go further out.
+void move_within(float& v, float& vel, float dv, float lo, float hi) {
+  const float next = v + dv;
+  if (next < lo && dv < 0.0f) {
+    v = std::max(next, std::min(v, lo));
+    vel = 0.0f;
+  } else if (next > hi && dv > 0.0f) {
+    v = std::min(next, std::max(v, hi));
+    vel = 0.0f;
+  } else {
+    v = next;
+  }
+}
+
+Butterfly arriving_butterfly(std::uint64_t& rng, float& timer, const Scene& scene) {
+  const float s = scene.scale;
+  Butterfly b;
+  timer = 60.0f + 80.0f * next_f32(rng);
+  b.pos.x = next_f32(rng) < 0.5f ? -BUTTERFLY_ENTRY * s : scene.width + BUTTERFLY_ENTRY * s;
+  b.pos.y = scene.height * (0.4f + 0.4f * next_f32(rng));
+  b.lifetime = BUTTERFLY_LIFE_MIN + BUTTERFLY_LIFE_SPREAD * next_f32(rng);
+  b.seed = 100.0f * next_f32(rng);
+  return b;
+}
+
+// Picks one of the flowers in bloom (uniformly, with one draw), if there is any.
+bool choose_flower(Butterfly& b, const std::vector<Flower>& flowers, std::uint64_t& rng) {
+  const auto candidates = static_cast<std::uint64_t>(std::count_if(flowers.begin(), flowers.end(), attracts_butterflies));
+  if (candidates == 0) return false;
+  std::uint64_t pick = next_index(rng, candidates);
+  for (std::size_t i = 0; i < flowers.size(); ++i) {
+    if (!attracts_butterflies(flowers[i]) || pick-- != 0) continue;
+    b.mode = BUTTERFLY_VISITING;
+    b.target = i;
+    b.target_x = flowers[i].x;
+    return true;
+  }
+  return false;
+}
+
+// The flower the butterfly visits, found again by its stem when flowers before it went;
+// null when it was eaten, wilted away or no longer blooms.
+const Flower* visited_flower(Butterfly& b, const std::vector<Flower>& flowers) {
+  if (b.mode != BUTTERFLY_VISITING) return nullptr;
+  if (b.target >= flowers.size() || flowers[b.target].x != b.target_x) {
+    const auto it = std::find_if(flowers.begin(), flowers.end(), [&](const Flower& f) { return f.x == b.target_x; });
+    if (it == flowers.end()) return nullptr;
+    b.target = static_cast<std::uint64_t>(it - flowers.begin());
+  }
+  const Flower& f = flowers[b.target];
+  return attracts_butterflies(f) ? &f : nullptr;
+}
+
+void take_off(Butterfly& b, float s) {
+  b.vel = {0.0f, -BUTTERFLY_TAKE_OFF * s};
+  b.rest = 0.0f;
+  b.mode = BUTTERFLY_WANDERING;
+}
+
+// On its flower until the rest is over, the cursor comes close or the flower fades.
+void rest_on_flower(Butterfly& b, const Flower* flower, float dt, const Scene& scene) {
+  const float s = scene.scale;
+  if (flower == nullptr) {
+    take_off(b, s);
+    return;
+  }
+  b.pos = resting_head(*flower, scene.height, s);
+  const bool startled = scene.cursor_present && length(scene.cursor - b.pos) <= BUTTERFLY_SHY * s;
+  if (startled || b.rest - dt <= 0.0f) {
+    take_off(b, s);
+  } else {
+    b.rest -= dt;
+  }
+}
+
+// Where it heads: away when its time is up, to its flower, round a cursor that is
+// near, or wherever the wander takes it; always inside its box while it visits.
+Vec2 flight_goal(const Butterfly& b, const Flower* flower, float age, Vec2 wander, const Scene& scene) {
+  const float s = scene.scale;
+  if (age > b.lifetime) return {b.pos.x, -BUTTERFLY_EXIT_HEIGHT * s};
+  Vec2 goal;
+  if (flower != nullptr) {
+    goal = approach_head(*flower, scene.height, s);
+  } else if (scene.cursor_present && length(scene.cursor - b.pos) <= BUTTERFLY_REACH * s) {
+    goal = scene.cursor + Vec2{std::cos(1.7f * age), std::sin(1.3f * age)} * (BUTTERFLY_CIRCLE * s);
+  } else {
+    goal = b.pos + wander * 0.3f;
+  }
+  const FlightBox box = flight_box(scene);
+  return {std::clamp(goal.x, box.left, std::max(box.left, box.right)),
+          std::clamp(goal.y, box.top, std::max(box.top, box.bottom))};
+}
+
+void fly(Butterfly& b, const Flower* flower, float age, float dt, const Scene& scene) {
+  const float s = scene.scale;
+  const Vec2 wander = Vec2{noise1(b.seed + 0.6f * age, 5, 2) - 0.5f, noise1(0.7f * age + 2.0f * b.seed, 9, 2) - 0.5f} *
+                      (BUTTERFLY_WANDER * s);
+  Vec2 d = flight_goal(b, flower, age, wander, scene) - b.pos;
+  const float dl = length(d);
+  if (dl > BUTTERFLY_MAX_PULL * s) d = d * (BUTTERFLY_MAX_PULL * s / dl);
+  // Closing in on a flower it flutters less, or the wander would keep it hovering
+  // a few dozen pixels off the head.
+  const float flutter = flower != nullptr && age <= b.lifetime ? std::min(dl / (BUTTERFLY_HOMING * s), 1.0f) : 1.0f;
+  b.vel = b.vel + (d + wander * (0.35f * flutter) - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
+
+  const FlightBox box = flight_box(scene);
+  constexpr float OPEN = std::numeric_limits<float>::infinity();
+  const bool leaving = age > b.lifetime;  // then only the floor holds it
+  move_within(b.pos.x, b.vel.x, b.vel.x * dt, leaving ? -OPEN : box.left, leaving ? OPEN : box.right);
+  move_within(b.pos.y, b.vel.y, b.vel.y * dt, leaving ? -OPEN : box.top, box.bottom);
+}
 
 }  // namespace
 
@@ -97,85 +239,43 @@ void Meadow::step_lamb(float dt, const Scene& scene) {
 }
 
 void Meadow::step_butterfly(float dt, const Scene& scene) {
-  const float s = scene.scale;
-  const float w = scene.width;
-  const float h = scene.height;
   if (!butterfly) {
     butterfly_timer -= dt;
     if (butterfly_timer > 0.0f && !call_pending) return;
     call_pending = false;
-    Butterfly b;
-    butterfly_timer = 60.0f + 80.0f * next_f32(rng);
-    b.pos.x = next_f32(rng) < 0.5f ? -BUTTERFLY_ENTRY * s : w + BUTTERFLY_ENTRY * s;
-    b.pos.y = h * (0.4f + 0.4f * next_f32(rng));
-    b.lifetime = 35.0f + 20.0f * next_f32(rng);
-    b.seed = 100.0f * next_f32(rng);
-    butterfly = b;
+    butterfly = arriving_butterfly(rng, butterfly_timer, scene);
     return;
   }
 
   Butterfly& b = *butterfly;
-  const float a = b.age + dt;
-  const float life = b.lifetime;
-  const bool has_target = b.mode == BUTTERFLY_VISITING && b.target < flowers.size();
-
+  const float s = scene.scale;
+  const float age = b.age + dt;
+  const Flower* flower = visited_flower(b, flowers);
   if (b.rest > 0.0f) {
-    if (has_target) b.pos = resting_head(flowers[b.target], h, s);
-    const bool startled = scene.cursor_present && length(scene.cursor - b.pos) <= BUTTERFLY_SHY * s;
-    if (startled || b.rest - dt <= 0.0f) {
-      b.vel = {0.0f, -80.0f * s};
-      b.rest = 0.0f;
-      b.mode = BUTTERFLY_WANDERING;
-    } else {
-      b.rest -= dt;
-    }
+    rest_on_flower(b, flower, dt, scene);
   } else {
-    // A flower it was heading for may have been eaten or wilted away with the rest.
-    if (flowers.empty()) b.mode = BUTTERFLY_WANDERING;
-    const Vec2 wander = Vec2{noise1(b.seed + 0.6f * a, 5, 2) - 0.5f, noise1(0.7f * a + 2.0f * b.seed, 9, 2) - 0.5f} *
-                        (260.0f * s);
-    Vec2 goal;
-    if (a > life) {
-      goal = {b.pos.x, -100.0f * s};  // time to go: up and away
-    } else if (scene.cursor_present && length(scene.cursor - b.pos) <= BUTTERFLY_REACH * s) {
-      goal = scene.cursor + Vec2{std::cos(1.7f * a), std::sin(1.3f * a)} * (45.0f * s);
-    } else if (b.mode == BUTTERFLY_VISITING) {
-      goal = approach_head(flowers[std::min<std::size_t>(b.target, flowers.size() - 1)], h, s);
-    } else {
-      goal = b.pos + wander * 0.3f;
+    // A flower it was heading for was eaten or faded: it looks for another at once.
+    if (b.mode == BUTTERFLY_VISITING && flower == nullptr) {
+      b.mode = BUTTERFLY_WANDERING;
+      if (age <= b.lifetime && choose_flower(b, flowers, rng)) flower = &flowers[b.target];
     }
-    Vec2 d = goal - b.pos;
-    const float dl = length(d);
-    if (dl > BUTTERFLY_MAX_PULL * s) d = d * (BUTTERFLY_MAX_PULL * s / dl);
-    b.vel = b.vel + (d + wander * 0.35f - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
-    b.pos = b.pos + b.vel * dt;
-
-    if (b.mode == BUTTERFLY_WANDERING && a <= life && !flowers.empty() && next_f32(rng) < FLOWER_PICK_RATE * dt) {
-      const auto candidates =
-          static_cast<std::uint64_t>(std::count_if(flowers.begin(), flowers.end(), attracts_butterflies));
-      if (candidates > 0) {
-        std::uint64_t pick = next_index(rng, candidates);
-        for (std::size_t i = 0; i < flowers.size(); ++i) {
-          if (!attracts_butterflies(flowers[i])) continue;
-          if (pick-- == 0) {
-            b.mode = BUTTERFLY_VISITING;
-            b.target = i;
-            break;
-          }
-        }
-      }
+    fly(b, flower, age, dt, scene);
+    if (b.mode == BUTTERFLY_WANDERING && age <= b.lifetime && !flowers.empty() &&
+        next_f32(rng) < FLOWER_PICK_RATE * dt) {
+      if (choose_flower(b, flowers, rng)) flower = &flowers[b.target];
     }
-    if (b.mode == BUTTERFLY_VISITING && b.target < flowers.size() &&
-        length(b.pos - approach_head(flowers[b.target], h, s)) <= BUTTERFLY_PERCH * s) {
-      b.rest = 3.0f + 4.0f * next_f32(rng);
+    if (flower != nullptr && length(b.pos - approach_head(*flower, scene.height, s)) <= BUTTERFLY_PERCH * s) {
+      b.rest = BUTTERFLY_REST_MIN + BUTTERFLY_REST_SPREAD * next_f32(rng);
     }
   }
 
-  if (a > life && (b.pos.y < -40.0f * s || b.pos.x < -60.0f * s || b.pos.x > w + 60.0f * s)) {
+  const bool off_layer = b.pos.y < -BUTTERFLY_GONE_ABOVE * s || b.pos.x < -BUTTERFLY_GONE_SIDE * s ||
+                         b.pos.x > scene.width + BUTTERFLY_GONE_SIDE * s;
+  if (age > b.lifetime && off_layer) {
     butterfly.reset();
     return;
   }
-  b.age = a;
+  b.age = age;
 }
 
 }  // namespace nivora

@@ -12,7 +12,6 @@ namespace {
 constexpr float TUFT_SPACING = 11.0f;
 constexpr float SMALLEST_TUFT = 1.5f;
 constexpr float SHOWN_GROWTH = 0.05f;
-constexpr float SEED_BALL_STATE = 2.0f;
 // The flower shape reads its kind from the hundreds of `seed`; keep the variation
 // below the next hundred even when a float sum would round up into it.
 constexpr float MAX_VARIATION_IN_SEED = 99.99f;
@@ -51,16 +50,16 @@ void Meadow::render(const Scene& scene, FrameOutput& out) const {
       if (k <= SMALLEST_TUFT * s) continue;
       const float sway = 0.3f * (drifting_noise1(u / (200.0f * s), 0.3 * scene.time, 41, 2) - 0.5f);
       out.instances.push_back(meadow_instance({u, h - 0.5f * k}, 0.5f * k, {sway, 0.0f, 0.0f, 1.0f}, shape::FLOWER,
-                                              100.0f * static_cast<float>(FLOWER_GRASS_TUFT) + 50.0f * n, 1.0f));
+                                              flower::KIND_STRIDE * static_cast<float>(FLOWER_GRASS_TUFT) + 50.0f * n, 1.0f));
     }
   }
 
   for (const Flower& f : flowers) {
     if (f.growth < SHOWN_GROWTH) continue;
     const float half = (0.3f + 0.7f * f.growth) * f.size / 2.0f;
-    const float seed = 100.0f * static_cast<float>(f.kind) + std::min(f.variation, MAX_VARIATION_IN_SEED);
+    const float seed = flower::KIND_STRIDE * static_cast<float>(f.kind) + std::min(f.variation, MAX_VARIATION_IN_SEED);
     out.instances.push_back(meadow_instance({f.x, h - half}, half, {f.sway, 0.0f, 0.0f, 1.0f}, shape::FLOWER, seed,
-                                            f.seed_ball ? SEED_BALL_STATE : f.growth));
+                                            f.seed_ball ? flower::SEED_BALL_STATE : f.growth));
   }
 
   if (lamb) {

@@ -44,7 +44,9 @@ constexpr float WALK_CADENCE = 7.6f;       // phase per second
 constexpr float MOUTH_AHEAD = 14.0f;       // × scale
 constexpr float MOUTH_REACH = 6.0f;        // × scale
 constexpr float HEDGEHOG_SIZE = 16.0f;     // × scale
-constexpr float HEDGEHOG_LIFT = 9.92f;     // × scale: centre above the floor
+// × scale: centre above the floor, so the feet (drawn down to 0.9 of the half
+// size below the centre) stand on it below the body instead of sinking through it.
+constexpr float HEDGEHOG_LIFT = 14.4f;
 
 bool covered_by_underside(const Scene& scene, std::uint64_t id, float x) { return on_span_of(scene.undersides, id, x); }
 

@@ -63,7 +63,7 @@ void MistEffect::step(float dt, const Scene& scene) {
   refresh_targets_when_due(dt, scene);
 
   const double seconds = clock();
-  fog_.drift(dt, world_.scale, wrapped_phase(seconds, DRIFT_RATE), wrapped_phase(seconds, BAND_RATE), noise_seed_);
+  fog_.drift(dt, wrapped_phase(seconds, DRIFT_RATE), wrapped_phase(seconds, BAND_RATE), noise_seed_);
   fog_.relax(dt);
   if (scene.cursor_present) fog_.clear_around(scene.cursor, CLEAR_RADIUS * world_.scale, dt);
 }
@@ -96,7 +96,7 @@ void MistEffect::render(const Scene& scene, FrameOutput& out) const {
 
   out.pass = PASS_MIST;
   out.params[0] = 0.5f + 0.5f * world_.intensity;
-  out.params[1] = fog_.cell();
+  out.params[frame_param::mist::CELL] = fog_.cell();
   out.grid_cols = fog_.density().cols();
   out.grid_rows = fog_.density().rows();
   fog_.write_bytes(out.grid);

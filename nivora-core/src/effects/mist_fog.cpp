@@ -18,8 +18,10 @@ constexpr float HALO_CELLS = 5.0f;
 constexpr float HALO_DENSITY = 0.78f;
 constexpr float POOL_CELLS = 2.0f;
 constexpr float POOL_DENSITY = 0.9f;
-constexpr float THIN_KEEP = 0.22f;
-constexpr float THIN_FLOOR = 0.04f;
+// Behind a window the fog thins to THIN_KEEP of its value plus THIN_FLOOR: at most
+// 0.07 even at the floor, so a window's outline stays clear.
+constexpr float THIN_KEEP = 0.05f;
+constexpr float THIN_FLOOR = 0.03f;
 // Drift: base speed BASE_SPEED ± SPEED_SWING/2 logical pixels per second, per-row factor
 // ROW_FACTOR_MIN .. ROW_FACTOR_MIN + ROW_FACTOR_SWING.
 constexpr float SPEED_SWING = 14.0f;
@@ -28,9 +30,15 @@ constexpr float ROW_FACTOR_SWING = 0.6f;
 constexpr float ROW_FACTOR_MIN = 0.7f;
 constexpr float ROW_NOISE_STEP = 0.21f;
 constexpr std::uint32_t ROW_NOISE_SALT = 0x4D;
-constexpr float VERTICAL_MIX = 0.25f;
+constexpr float VERTICAL_MIX = 0.25f;  // per step, of the fog's departure from its targets
 constexpr float RELAX_RATE = 0.14f;  // per second: a time constant of about 7 s
 constexpr float CLEAR_RATE = 7.0f;   // per second
+// The layer scale the fog works with: a scale outside this range (a broken display
+// setting) would size cells of nothing or of infinity.
+constexpr float MIN_SCALE = 0.25f;
+constexpr float MAX_SCALE = 16.0f;
+
+float usable_scale(float scale) { return std::isfinite(scale) ? std::clamp(scale, MIN_SCALE, MAX_SCALE) : 1.0f; }
 
 struct CellSpan {
   std::uint32_t first = 0;
@@ -60,7 +68,8 @@ bool centre_inside(const SceneWindow& w, float x, float y) {
 }  // namespace
 
 void FogField::reset(const Scene& scene) {
-  const float cell = CELL * scene.scale;
+  scale_ = usable_scale(scene.scale);
+  const float cell = CELL * scale_;
   height_ = scene.height;
   density_.resize(scene.width, scene.height, cell);
   target_.resize(scene.width, scene.height, cell);
@@ -110,29 +119,31 @@ void FogField::rebuild_targets(const Scene& scene) {
   }
 }
 
-void FogField::drift(float dt, float scale, float drift_phase, float band_phase, std::uint32_t noise_seed) {
+// The drift and the smoothing move the fog's departures from its targets (a hole the
+// cursor cleared, a halo a window left behind), not the fog itself: moving the whole
+// field would smear every pool and halo downwind and upward, and the slow relaxation
+// could never bring them back to their density.
+void FogField::drift(float dt, float drift_phase, float band_phase, std::uint32_t noise_seed) {
   const std::uint32_t cols = density_.cols();
   const std::uint32_t rows = density_.rows();
   const float cell = density_.cell();
-  const float speed = (SPEED_SWING * noise1(drift_phase, noise_seed, 2) + BASE_SPEED) * scale;
+  const float speed = (SPEED_SWING * noise1(drift_phase, noise_seed, 2) + BASE_SPEED) * scale_;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const float row_noise = noise1(band_phase + ROW_NOISE_STEP * static_cast<float>(r), noise_seed ^ ROW_NOISE_SALT, 2);
     const float shift = (ROW_FACTOR_SWING * row_noise + ROW_FACTOR_MIN) * speed * dt / cell;
     const std::size_t base = static_cast<std::size_t>(r) * cols;
     for (std::uint32_t c = 0; c < cols; ++c) {
       const float z = static_cast<float>(c) - shift;
-      float value;
-      if (z < 0.0f) {
-        value = target_[base];  // fresh fog enters from the left edge
-      } else {
+      float departure = 0.0f;  // fresh fog enters from the left edge as its targets want it
+      if (z >= 0.0f) {
         const float k = std::floor(z);
         const auto left = std::min(static_cast<std::uint32_t>(k), cols - 1);
         const std::uint32_t right = std::min(left + 1, cols - 1);
-        const float a = density_[base + left];
-        const float b = density_[base + right];
-        value = (b - a) * (z - k) + a;
+        const float a = density_[base + left] - target_[base + left];
+        const float b = density_[base + right] - target_[base + right];
+        departure = (b - a) * (z - k) + a;
       }
-      scratch_[base + c] = value;
+      scratch_[base + c] = departure;
     }
   }
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -141,7 +152,9 @@ void FogField::drift(float dt, float scale, float drift_phase, float band_phase,
     const std::size_t down = static_cast<std::size_t>(std::min(r + 1, rows - 1)) * cols;
     for (std::uint32_t c = 0; c < cols; ++c) {
       const float s0 = scratch_[here + c];
-      density_[here + c] = s0 + VERTICAL_MIX * ((scratch_[up + c] + scratch_[down + c]) / 2.0f - s0);
+      const float departure = s0 + VERTICAL_MIX * ((scratch_[up + c] + scratch_[down + c]) / 2.0f - s0);
+      // A hole or a halo carried over fog of another density must not leave 0..1.
+      density_[here + c] = std::clamp(target_[here + c] + departure, 0.0f, 1.0f);
     }
   }
 }

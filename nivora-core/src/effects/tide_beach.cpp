@@ -220,11 +220,16 @@ void step_boat(TideState& tide, float dt, const Scene& scene) {
   boat.vel += (heading(boat.vel) * BOAT_CRUISE * s - boat.vel) * (1.0f - std::exp(-BOAT_SPEED_RELAX * dt));
   boat.x += boat.vel * dt;
   if (tide.columns() > 0) {
+    // It floats on the water where the water stands above the sand and rests on the
+    // sand where the tide has left it dry; it never sinks into the beach.
     const std::size_t c = tide.column_of(boat.x);
-    const float target = tide.is_dry(c) ? boat.y : tide.height - tide.water_at(c);
+    const float sand_top = tide.height - tide.sand_at(boat.x);
+    const float target = tide.is_dry(c) ? boat.y : std::min(tide.height - tide.water_at(c), sand_top);
     boat.y += (target - boat.y) * (1.0f - std::exp(-BOAT_BOB_RELAX * dt));
+    boat.y = std::min(boat.y, sand_top);
     const float reach = BOAT_TILT_REACH * s;
-    const float slope = (tide.water_at_x(boat.x - reach) - tide.water_at_x(boat.x + reach)) / (2.0f * reach);
+    const auto surface = [&](float x) { return std::max(tide.water_at_x(x), tide.sand_at(x)); };
+    const float slope = (surface(boat.x - reach) - surface(boat.x + reach)) / (2.0f * reach);
     boat.tilt = std::clamp(std::atan(slope), -BOAT_MAX_TILT, BOAT_MAX_TILT);
   } else {
     boat.tilt = 0.0f;

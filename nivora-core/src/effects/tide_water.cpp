@@ -249,15 +249,15 @@ void advance_surge(TideState& tide, float dt) {
 void render_water(const TideState& tide, FrameOutput& out) {
   const std::size_t n = tide.columns();
   out.pass = PASS_TIDE;
-  out.params[0] = PASS_INTENSITY_BASE + PASS_INTENSITY_SHARE * tide.intensity;
-  out.params[1] = tide.band;
-  out.params[2] = tide.spacing;
+  out.params[frame_param::INTENSITY] = PASS_INTENSITY_BASE + PASS_INTENSITY_SHARE * tide.intensity;
+  out.params[frame_param::tide::BAND] = tide.band;
+  out.params[frame_param::tide::SPACING] = tide.spacing;
   out.grid_cols = static_cast<std::uint32_t>(n);
-  out.grid_rows = 2;
-  out.grid.resize(2 * n);
+  out.grid_rows = tide_grid::ROWS;
+  out.grid.resize(tide_grid::ROWS * n);
   for (std::size_t i = 0; i < n; ++i) {
-    out.grid[i] = grid_byte(tide.water_at(i) / tide.band);
-    out.grid[n + i] = grid_byte(tide.is_dry(i) ? 0.0f : tide.sand[i] / tide.band);
+    out.grid[tide_grid::WATER_ROW * n + i] = grid_byte(tide.water_at(i) / tide.band);
+    out.grid[tide_grid::SAND_ROW * n + i] = grid_byte(tide.is_dry(i) ? 0.0f : tide.sand[i] / tide.band);
   }
 }
 

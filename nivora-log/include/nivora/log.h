@@ -81,6 +81,8 @@ private:
   bool colour_ = false;
 };
 
+// A console or a terminal; files, pipes and other devices (NUL, /dev/null) are not.
+bool is_terminal(std::FILE* stream);
 bool stderr_is_terminal();
 
 // Installs the process-wide logger. Before (or without) it, records are dropped.
@@ -124,6 +126,29 @@ template <typename... Args>
 void emit(Level level, std::string_view target, std::string_view pattern, const Args&... args) {
   if (!enabled(target, level)) return;
   write(level, target, format(pattern, args...));
+}
+
+// Conditions that persist (a service that stays missing, re-read every 30 s) would
+// repeat the same line for hours. Under a repeat key, a record is written at its own
+// level the first time and whenever its text differs from the last one; an unchanged
+// repeat goes out at debug level.
+bool is_new_under(std::string_view key, std::string_view message);
+// The condition behind `key` ended: its next record counts as new again.
+void forget_repeated(std::string_view key);
+
+template <typename... Args>
+void emit_unless_repeated(Level level, std::string_view key, std::string_view target, std::string_view pattern,
+                          const Args&... args) {
+  if (!enabled(target, level) && !enabled(target, Level::debug)) return;
+  const std::string message = format(pattern, args...);
+  const Level level_now = is_new_under(key, message) ? level : Level::debug;
+  if (enabled(target, level_now)) write(level_now, target, message);
+}
+
+template <typename... Args>
+void warn_unless_repeated(std::string_view key, std::string_view target, std::string_view pattern,
+                          const Args&... args) {
+  emit_unless_repeated(Level::warn, key, target, pattern, args...);
 }
 
 template <typename... Args>

@@ -1,13 +1,6 @@
-// Beach shapes: shell (8), starfish (9), pebble (10), crab (11), paper boat (12), fish (13).
+// Beach shapes: shell, starfish, pebble, crab, paper boat, fish.
 // Shell, starfish and pebble come back multiplied by the instance colour (cooler and
 // fainter under water); crab, boat and fish keep their own colours.
-
-const uint SHAPE_SHELL = 8u;
-const uint SHAPE_STARFISH = 9u;
-const uint SHAPE_PEBBLE = 10u;
-const uint SHAPE_CRAB = 11u;
-const uint SHAPE_BOAT = 12u;
-const uint SHAPE_FISH = 13u;
 
 // The fan reaches 1.24 to either side, wider than the quad: the shell is drawn in a frame
 // 1.25 times larger, raised so its hinge keeps its place, instead of being cut flat by the quad.
@@ -121,12 +114,12 @@ vec4 fish_shape(vec2 uv, float direction, float seed, float aa) {
 
 bool beach_shape(uint shape, ShapeInput s, out vec4 shaped) {
   switch (shape) {
-    case SHAPE_SHELL: shaped = shell_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_STARFISH: shaped = starfish_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_PEBBLE: shaped = pebble_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_CRAB: shaped = crab_shape(s.uv, s.aux, s.aa); return true;
-    case SHAPE_BOAT: shaped = boat_shape(s.uv, s.aa); return true;
-    case SHAPE_FISH: shaped = fish_shape(s.uv, s.aux, s.seed, s.aa); return true;
+    case SHAPE_ID_SHELL: shaped = shell_shape(s.uv, s.seed, s.aa); break;
+    case SHAPE_ID_STARFISH: shaped = starfish_shape(s.uv, s.seed, s.aa); break;
+    case SHAPE_ID_PEBBLE: shaped = pebble_shape(s.uv, s.seed, s.aa); break;
+    case SHAPE_ID_CRAB: shaped = crab_shape(s.uv, s.aux, s.aa); return true;
+    case SHAPE_ID_BOAT: shaped = boat_shape(s.uv, s.aa); return true;
+    case SHAPE_ID_FISH: shaped = fish_shape(s.uv, s.aux, s.seed, s.aa); return true;
     default: shaped = vec4(0.0); return false;
   }
   shaped.rgb *= s.color.rgb;  // shell, starfish and pebble take the instance tint

@@ -1,24 +1,11 @@
-// Meadow shapes: dandelion seed (0), butterfly (19), flower (20), lamb (21).
+// Meadow shapes: dandelion seed, butterfly, flower, lamb.
 // Each returns a straight colour and opacity; layered ones paint with layer_on.
 
-// The family's shape ids. (Its own constants: the renderer's frozen reference
-// program includes this file with a prelude that predates the shared ids.)
-const uint MEADOW_SEED = 0u;
-const uint MEADOW_BUTTERFLY = 19u;
-const uint MEADOW_FLOWER = 20u;
-const uint MEADOW_LAMB = 21u;
+// Flower kinds come from the seed: floor(seed / FLOWER_KIND_STRIDE). Any kind
+// the shape does not name below the tuft is drawn as a dandelion.
 
-// Flower kinds, from the hundreds of the instance seed.
-// Any other kind below the tuft is a dandelion.
-const float MEADOW_DAISY = 0.0;
-const float MEADOW_TULIP = 1.0;
-const float MEADOW_CLOVER = 2.0;
-const float MEADOW_GRASS_TUFT = 4.0;
-// An instance state of at least this is a dandelion's seed ball.
-const float MEADOW_SEED_BALL = 2.0;
-
-// A plume of filaments on a stalk with a brown achene; the plume takes the tint.
-vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
+// The white of a seed's plume: filaments, their tip beads and a faint fluff.
+float meadow_seed_plume(vec2 uv, float seed, float aa) {
   const vec2 head = vec2(0.0, 0.16);
   vec2 d = uv - head;
   float r = length(d);
@@ -32,12 +19,23 @@ vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
   float tip = 1.0 - smoothstep(0.03, 0.03 + aa, length(uv - head - reach * vec2(sin(0.21 * k), cos(0.21 * k))));
   float halo = max(r - 0.15, 0.0);
   float fluff = exp(-9.0 * halo * halo) * 0.16 * step(-0.1, d.y + 0.25);
+  return max(max(filament, 0.9 * tip), fluff);
+}
+
+// A plume of filaments on a stalk with a brown achene; the plume takes the tint.
+// A faint shadow a pixel below and to the right keeps the pale plume visible over
+// light windows; over dark ones it vanishes.
+vec4 seed_shape(vec2 uv, float seed, float aa, vec3 tint) {
+  const vec2 head = vec2(0.0, 0.16);
+  float white = meadow_seed_plume(uv, seed, aa);
+  float shadow = 0.35 * meadow_seed_plume(uv - vec2(0.8 * aa, -1.2 * aa), seed, aa);
   float stalk = 1.0 - smoothstep(0.014, 0.014 + aa, seg_dist(uv, head, vec2(0.0, -0.74)));
   float achene = 1.0 - smoothstep(1.0, 1.0 + 12.0 * aa, length((uv - vec2(0.0, -0.80)) / vec2(0.045, 0.085)));
-  float white = max(max(filament, 0.9 * tip), fluff);
   float opacity = max(max(white, 0.85 * stalk), achene);
   vec3 colour = mix(tint, vec3(0.58, 0.45, 0.33), achene * (1.0 - white));
-  return vec4(colour, opacity);
+  float total = opacity + shadow * (1.0 - opacity);
+  vec3 shade = vec3(0.30, 0.28, 0.27);
+  return vec4((colour * opacity + shade * shadow * (1.0 - opacity)) / max(total, 1e-4), total);
 }
 
 // Where a stem bent by `bend` passes at height y. Squared by hand: a power of a
@@ -75,13 +73,13 @@ vec4 meadow_clover(vec2 uv, float bend, float growth, vec3 green, float aa) {
 }
 
 vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
-  float kind = floor(seed / 100.0);
+  float kind = floor(seed / FLOWER_KIND_STRIDE);
   float v = fract(seed * 0.0137);
   float growth = min(state, 1.0);
   const vec3 green = vec3(0.45, 0.72, 0.38);
   float bend = 0.8 * sway;
-  if (kind == MEADOW_GRASS_TUFT) return meadow_grass_tuft(uv, v, sway, aa);
-  if (kind == MEADOW_CLOVER) return meadow_clover(uv, bend, growth, green, aa);
+  if (kind == FLOWER_GRASS_TUFT) return meadow_grass_tuft(uv, v, sway, aa);
+  if (kind == FLOWER_CLOVER) return meadow_clover(uv, bend, growth, green, aa);
 
   const float head_y = 0.55;
   float stem_x = meadow_stem_x(bend, uv.y);
@@ -95,10 +93,10 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
   vec2 head = vec2(meadow_stem_x(bend, head_y), head_y);
   vec2 d = uv - head;
   float angle = atan(d.y, d.x);
-  if (kind == MEADOW_DAISY) {  // daisy: eight white petals around a yellow centre
+  if (kind == FLOWER_DAISY) {  // daisy: eight white petals around a yellow centre
     acc = layer_on(acc, length(d) - r * (0.75 + 0.25 * abs(cos(4.0 * angle))), aa, vec3(1.0, 0.99, 0.97));
     acc = layer_on(acc, length(d) - 0.38 * r, aa, vec3(1.0, 0.82, 0.25));
-  } else if (kind == MEADOW_TULIP) {  // tulip: an egg-shaped cup with a notched rim
+  } else if (kind == FLOWER_TULIP) {  // tulip: an egg-shaped cup with a notched rim
     vec3 colour = v > 0.66 ? vec3(0.78, 0.58, 0.95) : (v > 0.33 ? vec3(0.95, 0.40, 0.40) : vec3(0.98, 0.55, 0.65));
     vec2 q = d / vec2(0.8 * r, r);
     float cup = max(length(q) - 1.0, q.y - 0.6 - 0.25 * abs(sin(4.7 * q.x)));
@@ -106,7 +104,7 @@ vec4 flower_shape(vec2 uv, float seed, float state, float sway, float aa) {
     float inside = 1.0 - smoothstep(-aa, aa, cup * r);
     float shine = 0.35 * (1.0 - smoothstep(0.0, 0.2, length(q - vec2(-0.35, 0.1))));
     acc.rgb = mix(acc.rgb, vec3(1.0), shine * inside);
-  } else if (state >= MEADOW_SEED_BALL) {  // dandelion gone to seed
+  } else if (state >= FLOWER_SEED_BALL_STATE) {  // dandelion gone to seed
     float ray_k = round(angle / 0.3);
     float dist = length(d);
     float ray = (1.0 - smoothstep(0.015, 0.015 + aa, abs(dist * sin(angle - 0.3 * ray_k)))) * step(dist, 1.25 * r);
@@ -168,13 +166,13 @@ vec4 lamb_shape(vec2 uv, float direction, float phase, float aa) {
 }
 
 bool meadow_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  if (shape == MEADOW_SEED) {
+  if (shape == SHAPE_ID_SEED) {
     shaped = seed_shape(s.uv, s.seed, s.aa, s.color.rgb);
-  } else if (shape == MEADOW_BUTTERFLY) {
+  } else if (shape == SHAPE_ID_BUTTERFLY) {
     shaped = butterfly_shape(s.uv, s.seed, s.aux, s.aa);
-  } else if (shape == MEADOW_FLOWER) {
+  } else if (shape == SHAPE_ID_FLOWER) {
     shaped = flower_shape(s.uv, s.seed, s.aux, s.color.r, s.aa);
-  } else if (shape == MEADOW_LAMB) {
+  } else if (shape == SHAPE_ID_LAMB) {
     shaped = lamb_shape(s.uv, s.seed, s.aux, s.aa);
   } else {
     shaped = vec4(0.0);

@@ -1,10 +1,5 @@
-// Woodland shapes: spider web (14), mushroom (15), hedgehog (16), spider (17).
+// Woodland shapes: spider web, mushroom, hedgehog, spider.
 // Names carry the family prefix: every family is compiled into the same program.
-
-const uint WOODLAND_WEB = 14u;
-const uint WOODLAND_MUSHROOM = 15u;
-const uint WOODLAND_HEDGEHOG = 16u;
-const uint WOODLAND_SPIDER = 17u;
 
 const float WOODLAND_QUARTER_TURN = 1.5707963;
 const float WOODLAND_WEB_SECTOR = WOODLAND_QUARTER_TURN / 6.0;
@@ -80,17 +75,20 @@ vec4 mushroom_shape(vec2 uv, float seed, float aa) {
 vec4 hedgehog_shape(vec2 uv, float direction, float walk, float aa) {
   vec2 p = vec2(direction < 0.0 ? -uv.x : uv.x, uv.y);
   vec4 acc = vec4(0.0);
-  for (int j = 0; j < 2; j++) {
-    float fj = float(j);
-    vec2 foot = vec2(-0.35 + 0.55 * fj + 0.06 * sin(3.0 * walk + 3.14 * fj), -0.62);
-    acc = layer_on(acc, sd_box(p, foot, vec2(0.09, 0.1), 0.04), aa, vec3(0.42, 0.30, 0.22));
-  }
   vec2 d = p - vec2(-0.12, -0.18);
   float angle = atan(d.y, d.x);
   float spines = length(d / vec2(0.82, 0.55)) - 1.0 - 0.1 * abs(sin(11.0 * angle)) * step(-0.25, d.y);
   acc = layer_on(acc, spines * 0.6, aa, vec3(0.50, 0.34, 0.24));
   float coat = max(length(d / vec2(0.68, 0.42)) - 1.0, -d.y - 0.1);
   acc = layer_on(acc, coat * 0.6, aa, vec3(0.60, 0.43, 0.30));
+  // Dark feet in front of the body's lower edge, standing on the floor at y = -0.9;
+  // each lifts while it swings forward.
+  for (int j = 0; j < 2; j++) {
+    float fj = float(j);
+    float stride = 3.0 * walk + 3.14 * fj;
+    vec2 foot = vec2(-0.35 + 0.55 * fj + 0.1 * sin(stride), -0.79 + 0.06 * max(cos(stride), 0.0));
+    acc = layer_on(acc, sd_box(p, foot, vec2(0.1, 0.11), 0.04), aa, vec3(0.28, 0.19, 0.14));
+  }
   acc = layer_on(acc, sd_ellipse(p, vec2(0.55, -0.32), vec2(0.38, 0.27)), 2.0 * aa, vec3(0.96, 0.86, 0.72));
   acc = layer_on(acc, sd_disc(p, vec2(0.92, -0.3), 0.07), aa, vec3(0.18, 0.12, 0.1));
   acc = layer_on(acc, sd_disc(p, vec2(0.55, -0.2), 0.055), aa, vec3(0.12, 0.1, 0.1));
@@ -123,10 +121,10 @@ vec4 spider_shape(vec2 uv, float aa) {
 
 bool woodland_shape(uint shape, ShapeInput s, out vec4 shaped) {
   switch (shape) {
-    case WOODLAND_WEB: shaped = web_shape(s.uv, s.size_px, s.seed, s.color.rgb, s.aux); return true;
-    case WOODLAND_MUSHROOM: shaped = mushroom_shape(s.uv, s.seed, s.aa); return true;
-    case WOODLAND_HEDGEHOG: shaped = hedgehog_shape(s.uv, s.seed, s.aux, s.aa); return true;
-    case WOODLAND_SPIDER: shaped = spider_shape(s.uv, s.aa); return true;
+    case SHAPE_ID_WEB: shaped = web_shape(s.uv, s.size_px, s.seed, s.color.rgb, s.aux); return true;
+    case SHAPE_ID_MUSHROOM: shaped = mushroom_shape(s.uv, s.seed, s.aa); return true;
+    case SHAPE_ID_HEDGEHOG: shaped = hedgehog_shape(s.uv, s.seed, s.aux, s.aa); return true;
+    case SHAPE_ID_SPIDER: shaped = spider_shape(s.uv, s.aa); return true;
     default: shaped = vec4(0.0); return false;
   }
 }

@@ -5,26 +5,11 @@
 #include <ostream>
 #include <span>
 
+#include "nivora/render/shader_program.h"
 #include "test_shaders.h"
 
 namespace nivora::render::d3d11::test {
 namespace {
-
-// The Instance record as the particle pipeline reads it.
-gpu::InstanceBufferLayout instance_layout() {
-  using gpu::VertexFormat;
-  return {static_cast<std::uint32_t>(sizeof(Instance)),
-          {
-              {0, VertexFormat::float32x2, offsetof(Instance, pos)},
-              {1, VertexFormat::float32, offsetof(Instance, size)},
-              {2, VertexFormat::float32, offsetof(Instance, rot)},
-              {3, VertexFormat::float32x4, offsetof(Instance, color)},
-              {4, VertexFormat::uint32, offsetof(Instance, shape)},
-              {5, VertexFormat::float32, offsetof(Instance, seed)},
-              {6, VertexFormat::float32, offsetof(Instance, aux)},
-              {7, VertexFormat::float32, offsetof(Instance, layer)},
-          }};
-}
 
 std::shared_ptr<gpu::RenderPipeline> pipeline(gpu::Device& device,
                                               const std::shared_ptr<gpu::BindGroupLayout>& layout,
@@ -39,7 +24,7 @@ std::shared_ptr<gpu::RenderPipeline> pipeline(gpu::Device& device,
   if (!desc.module) return nullptr;
   desc.vertex_entry = "main";
   desc.fragment_entry = "main";
-  if (instanced) desc.vertex_buffers.push_back(instance_layout());
+  if (instanced) desc.vertex_buffers.push_back(particle_instance_layout());  // the product's
   desc.topology = instanced ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
   desc.target_format = gpu::TextureFormat::bgra8_unorm;
   return made(device.create_render_pipeline(desc));

@@ -77,6 +77,7 @@ TEST(D3d11Renderer, SteadyFramesAllocateNothing) {
     frame.instances.push_back(quad(static_cast<float>(i % 320), static_cast<float>(i % 180), 3.0f,
                                    {0.5f, 0.5f, 0.5f, 0.5f}));
   }
+  frame.params[1] = 8.0f;  // cell size
   frame.grid_cols = 40;
   frame.grid_rows = 23;
   frame.grid.assign(40 * 23, 100);

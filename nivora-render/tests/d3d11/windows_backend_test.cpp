@@ -24,7 +24,10 @@ TEST(WindowsBackendChoice, EveryBetterChoiceIsLoggedAsRefusedWithItsReason) {
 
   const bool direct3d = gpu.description.starts_with("Direct3D 11");
   const bool composition = gpu.presentation == WindowsPresentation::composition;
-  EXPECT_EQ(capture.contains("GPU: Direct3D 11 recusado: "), !direct3d);
+  // Direct3D is refused when its compiler is, or when it fails to draw the known frame.
+  EXPECT_EQ(capture.contains("GPU: Direct3D 11 recusado: ") ||
+                capture.contains("GPU: Direct3D 11 + UpdateLayeredWindow recusado: "),
+            !direct3d);
   EXPECT_EQ(capture.contains("GPU: DirectComposition recusada: "), !composition);
   // Only DirectComposition needs a window without a redirection bitmap.
   EXPECT_EQ(gpu.layer_window_ex_style, composition ? DWORD{WS_EX_NOREDIRECTIONBITMAP} : DWORD{0});

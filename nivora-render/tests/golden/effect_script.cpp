@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "desktop.h"
 #include "nivora/core/cursor.h"
@@ -26,6 +27,61 @@ void follow_desktop(const preview::ScriptedDesktop& desktop, Scene& scene, doubl
   update_scene(scene, desktop.windows_at(t), false, Rect{});
   scene.corner_radius = desktop.corner_radius();
   update_scene_cursor(scene, desktop.cursor_at(t), STEP_SECONDS);
+}
+
+
+// Occluders that overlap each other and the frame's edges, an inverted one, an
+// empty one, and more than a layer lets through: where skipping occluders a
+// pixel is clear of could go wrong.
+void add_occluders(FrameOutput& frame, float radius) {
+  frame.occluder_radius = radius;
+  frame.occluders = {{0.0f, 230.0f, 256.0f, 26.0f},  {40.0f, 40.0f, 90.0f, 60.0f},
+                     {100.0f, 70.0f, 80.0f, 80.0f},  {-20.0f, 150.0f, 60.0f, 40.0f},
+                     {200.0f, 10.0f, -30.0f, 50.0f}, {150.0f, 160.0f, 0.0f, 30.0f},
+                     {120.5f, 180.25f, 33.3f, 17.7f}};
+}
+
+// Rows of strong ice, a band around the no-frost threshold, and empty cells.
+FrameOutput frost_frame(float intensity, float radius) {
+  FrameOutput frame;
+  frame.pass = PASS_FROST;
+  frame.params[frame_param::INTENSITY] = intensity;
+  frame.params[frame_param::frost::CELL] = 8.0f;  // 32 cells over the 256-pixel layer
+  add_occluders(frame, radius);
+  frame.grid_cols = 32;
+  frame.grid_rows = 32;
+  frame.grid.resize(32 * 32);
+  for (std::size_t i = 0; i < frame.grid.size(); ++i) {
+    const std::size_t x = i % 32;
+    const std::size_t y = i / 32;
+    if (y < 8) frame.grid[i] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
+    else if (y < 16) frame.grid[i] = static_cast<std::uint8_t>((x * 2 + y * 5) % 72);
+    else if (y < 24) frame.grid[i] = static_cast<std::uint8_t>(x * 8);
+    else frame.grid[i] = 0;
+  }
+  return frame;
+}
+
+// Every shape id, rotated, on every kind of occlusion layer.
+FrameOutput particles_frame(float radius) {
+  const float layers[] = {LAYER_FREE, LAYER_DOCK, 1.0f, 2.0f, 3.5f, 6.0f};
+  FrameOutput frame;
+  frame.params[frame_param::INTENSITY] = 1.0f;
+  add_occluders(frame, radius);
+  for (std::uint32_t i = 0; i < 160; ++i) {
+    const auto f = static_cast<float>(i);
+    Instance inst;
+    inst.shape = i % shape::COUNT;
+    inst.pos = {std::fmod(f * 41.0f, 256.0f), std::fmod(f * 23.0f, 256.0f)};
+    inst.size = 6.0f + std::fmod(f, 14.0f);
+    inst.aux = 1.5f;
+    inst.seed = 0.1f + std::fmod(f * 0.37f, 0.8f);
+    inst.color = {0.9f, 0.8f, 0.7f, 1.0f};
+    inst.rot = f * 0.3f;
+    inst.layer = layers[i % std::size(layers)];
+    frame.instances.push_back(inst);
+  }
+  return frame;
 }
 
 }  // namespace
@@ -58,6 +114,17 @@ std::vector<ScriptedFrame> scripted_frames(EffectKind kind, std::uint32_t size) 
     ++next;
   }
   return kept;
+}
+
+std::vector<ScriptedFrame> awkward_occluder_frames() {
+  return {
+      {"occluded_frost_a", frost_frame(1.0f, 8.0f), 1.0f, 0.0f},
+      {"occluded_frost_b", frost_frame(0.6f, 0.0f), 2.0f, 3.7f},
+      {"occluded_frost_c", frost_frame(1.0f, 30.0f), 0.5f, 12.25f},
+      {"occluded_particles_a", particles_frame(0.0f), 1.0f, 1.5f},
+      {"occluded_particles_b", particles_frame(6.0f), 1.0f, 1.5f},
+      {"occluded_particles_c", particles_frame(40.0f), 1.0f, 1.5f},
+  };
 }
 
 }  // namespace nivora::render

@@ -1,5 +1,6 @@
-// Every effect played over the preview's scripted desktop at a fixed seed: the
-// frames the golden-image and shader-translation tests draw.
+// The frames the golden-image and shader-translation tests draw: every effect
+// played over the preview's scripted desktop at a fixed seed, and hand-made
+// frames among occluders that are awkward for the shaders.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,10 @@ struct ScriptedFrame {
 
 // The frames kept from one effect's script on a square layer of `size` pixels.
 std::vector<ScriptedFrame> scripted_frames(EffectKind kind, std::uint32_t size);
+
+// Frost and every particle shape among overlapping, inverted and empty
+// occluders and more than a layer lets through, at several radii, scales and
+// times, on a layer of 256 × 256 pixels.
+std::vector<ScriptedFrame> awkward_occluder_frames();
 
 }  // namespace nivora::render

@@ -142,6 +142,32 @@ TEST_F(WoodlandShapes, TheHedgehogFacesItsDirectionAndMirrorsExactly) {
   EXPECT_GT(r.at(128 - 36, 128 + 12).r, 80);
 }
 
+// The effect stands the hedgehog on the floor at 0.9 of its half size below the
+// centre: its feet show between the body and that line and step as it walks.
+TEST_F(WoodlandShapes, TheHedgehogsFeetShowBelowItsBodyAndStepAsItWalks) {
+  const int floor_y = static_cast<int>(CENTRE.y + 0.9f * HALF);  // 164
+  const int body_bottom = static_cast<int>(CENTRE.y + 0.73f * HALF) + 1;
+  const auto feet = [&](const Image& image) {
+    int dark = 0;
+    for (int y = body_bottom; y < floor_y; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const Pixel p = image.at(x, y);
+        dark += p.a > 200 && p.r < 90 ? 1 : 0;
+      }
+    return dark;
+  };
+  const Image standing = draw_one(make_instance(shape::HEDGEHOG, CENTRE, HALF, 0.0f, 1.0f));
+  const Image stepping = draw_one(make_instance(shape::HEDGEHOG, CENTRE, HALF, 0.5f, 1.0f));
+  EXPECT_GT(feet(standing), 30) << "dark feet below the body";
+  EXPECT_GT(feet(stepping), 30);
+  int moved = 0;
+  for (int y = body_bottom; y < floor_y; ++y)
+    for (int x = 0; x < 256; ++x) moved += standing.at(x, y).a != stepping.at(x, y).a ? 1 : 0;
+  EXPECT_GT(moved, 20) << "the feet move with the walk";
+  EXPECT_EQ(covered(standing, 0, floor_y + 2, 256, 256), 0) << "nothing below the floor line";
+  EXPECT_EQ(covered(stepping, 0, floor_y + 2, 256, 256), 0);
+}
+
 TEST_F(WoodlandShapes, TheSpiderIsDarkWithTwoEyesAndEightLegs) {
   const Image image = draw_one(make_instance(shape::SPIDER, CENTRE, HALF));
   const Pixel body = image.at(128, 128 + 12);

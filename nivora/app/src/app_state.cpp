@@ -96,7 +96,6 @@ void AppState::initialise() {
     log::error(APP_LOG_TARGET, "não foi possível criar o ícone da barra: {}", *error);
   }
   shell_->register_hotkey(proxy_);
-  platform_.set_activation_handler([proxy = proxy_] { proxy->post(OpenMenu{}); });
   refresh_menu();
 }
 

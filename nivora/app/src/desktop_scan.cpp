@@ -1,5 +1,6 @@
 // The desktop scan: the other programs' windows, per layer, in layer pixels.
 #include "nivora/app/app_state.h"
+#include "nivora/app/fullscreen.h"
 #include "nivora/core/geom.h"
 
 namespace nivora::app {
@@ -12,10 +13,11 @@ bool overlaps(const DesktopWindow& w, const RectF64& m) {
 }  // namespace
 
 void AppState::scan_desktop() {
+  platform_.restack_layers();
   desktop_ = platform_.desktop_windows();
   for (Layer& layer : layers_) {
     const MonitorInfo& m = layer.monitor;
-    layer.fullscreen = platform_.has_fullscreen_window(m.rect, desktop_);
+    layer.fullscreen = has_fullscreen_window(m.rect, desktop_);
     layer_windows_.clear();
     const double pf = m.pixel_factor;
     for (const DesktopWindow& w : desktop_) {

@@ -2,62 +2,63 @@
 #include <utility>
 
 #include "nivora/app/app_state.h"
+#include "nivora/app/layer_window.h"
 #include "nivora/log.h"
 
 namespace nivora::app {
 
 void AppState::recreate_layers() {
   layers_.clear();
+  layer_retries_.clear();
   monitors_ = platform_.monitors();
   log::info(APP_LOG_TARGET, "{} monitor(es)", monitors_.size());
+  const Instant now = clock_.now();
   for (const MonitorInfo& monitor : monitors_) {
-    std::string error;
-    std::optional<Layer> layer = build_layer(monitor, error);
-    if (!layer) {
-      log::error(APP_LOG_TARGET, "camada não criada: {}", error);
-      continue;
-    }
-    layers_.push_back(std::move(*layer));
+    if (std::optional<Layer> layer = try_layer(monitor, now)) layers_.push_back(std::move(*layer));
   }
   // The new layers have not drawn anything yet; an idle policy must clear them.
   idle_cleared_ = false;
 }
 
-std::optional<Layer> AppState::build_layer(const MonitorInfo& monitor, std::string& error) {
-  Layer layer;
-  layer.window = platform_.create_window(platform_.layer_window_attributes(monitor), error);
-  if (!layer.window) return std::nullopt;
-  if (auto failed = platform_.prepare_layer_window(*layer.window, monitor)) {
-    error = std::move(*failed);
-    return std::nullopt;
+std::optional<Layer> AppState::try_layer(const MonitorInfo& monitor, Instant now) {
+  Result<Layer> layer = build_layer(monitor);
+  if (layer.ok()) {
+    layer_retries_.erase(monitor.name);
+    return std::move(layer).value();
   }
+  RetrySchedule& retry =
+      layer_retries_.try_emplace(monitor.name, LAYER_RETRY_FIRST_DELAY, LAYER_RETRY_LONGEST_DELAY).first->second;
+  // A failure that lasts would otherwise fill the log with the same line.
+  if (retry.failures() == 0) {
+    log::error(APP_LOG_TARGET, "camada não criada: {}", layer.error());
+  } else {
+    log::debug(APP_LOG_TARGET, "camada não criada ({}.ª tentativa): {}", retry.failures() + 1, layer.error());
+  }
+  retry.failed(now);
+  return std::nullopt;
+}
+
+Result<Layer> AppState::build_layer(const MonitorInfo& monitor) {
+  Layer layer;
+  std::string error;
+  layer.window = platform_.create_window(layer_window_attributes_for(monitor), error);
+  if (!layer.window) return fail(std::move(error));
+  if (auto failed = platform_.prepare_layer_window(*layer.window, monitor)) return fail(std::move(*failed));
 
   // The surface covers the whole monitor, taskbar included.
   const std::uint32_t width = whole_pixels(monitor.rect.w * monitor.pixel_factor);
   const std::uint32_t height = whole_pixels(monitor.rect.h * monitor.pixel_factor);
-  if (!gpu_instance_) {
-    error = "sem instância gráfica";
-    return std::nullopt;
-  }
+  if (!gpu_instance_) return fail("sem instância gráfica", ErrorCode::unsupported);
   auto surface = gpu_instance_->create_surface(layer.window->surface_source());
-  if (!surface.ok()) {
-    error = surface.error();
-    return std::nullopt;
-  }
+  if (!surface.ok()) return surface.failure();
   if (!gpu_context_) {
     auto context = render::create_gpu_context(gpu_instance_, *surface.value());
-    if (!context.ok()) {
-      error = context.error();
-      return std::nullopt;
-    }
+    if (!context.ok()) return context.failure();
     gpu_context_ = std::move(context.value());
   }
   auto renderer = render::create_layer_renderer(*gpu_context_->adapter, *gpu_context_->device,
                                                 surface.value(), width, height);
-  if (!renderer.ok()) {
-    error = renderer.error();
-    return std::nullopt;
-  }
+  if (!renderer.ok()) return renderer.failure();
   layer.renderer = std::move(renderer.value());
 
   const Floor floor = floor_of(monitor);
@@ -72,7 +73,7 @@ std::optional<Layer> AppState::build_layer(const MonitorInfo& monitor, std::stri
   return layer;
 }
 
-void AppState::add_missing_layers() {
+void AppState::add_missing_layers(Instant now) {
   if (layers_.size() == monitors_.size()) return;
   std::vector<Layer> ordered;
   ordered.reserve(monitors_.size());
@@ -82,12 +83,10 @@ void AppState::add_missing_layers() {
       ordered.push_back(std::move(layers_[kept++]));
       continue;
     }
-    std::string error;
-    std::optional<Layer> layer = build_layer(monitor, error);
-    if (!layer) {
-      log::error(APP_LOG_TARGET, "camada não criada: {}", error);
-      continue;
-    }
+    const auto retry = layer_retries_.find(monitor.name);
+    if (retry != layer_retries_.end() && !retry->second.due(now)) continue;
+    std::optional<Layer> layer = try_layer(monitor, now);
+    if (!layer) continue;
     ordered.push_back(std::move(*layer));
     idle_cleared_ = false;
   }
@@ -103,7 +102,7 @@ void AppState::check_monitors(Instant now) {
     recreate_layers();
     return;
   }
-  add_missing_layers();
+  add_missing_layers(now);
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (!taskbar_differs(monitors_[i], monitors[i])) continue;
     monitors_[i].taskbar_present = monitors[i].taskbar_present;

@@ -21,7 +21,7 @@ std::string float_text(float v) {
 Policy compute_policy(const PowerState& power, bool paused) {
   const bool saving = power.on_battery || power.low_power_mode;
   return Policy{
-      !paused && !power.session_locked && !power.display_asleep,
+      !paused && !power.session_locked && !power.display_asleep && !power.layers_unseen,
       saving ? BATTERY_FPS : MAINS_FPS,
       saving ? BATTERY_INTENSITY_SCALE : MAINS_INTENSITY_SCALE,
   };

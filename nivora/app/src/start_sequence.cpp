@@ -88,9 +88,12 @@ int run_program(ProcessHost& host, std::span<const std::string> args) {
 
   if (host.run_start_updates() == update::StartOutcome::exit_now) return EXIT_SUCCESS_STATUS;
 
-  if (Status lock = take_single_instance(host, has_updated_flag(args)); !lock.ok()) {
+  const bool updated = has_updated_flag(args);
+  if (Status lock = take_single_instance(host, updated); !lock.ok()) {
     if (lock.code() == ErrorCode::busy) {
       log::info(PROCESS_LOG_TARGET, ALREADY_RUNNING_LINE);
+      // After an update hand-over the old instance is on its way out: nothing to open.
+      if (!updated) host.notify_running_instance();
       return EXIT_SUCCESS_STATUS;
     }
     // A lock that cannot be made (read-only or odd runtime folder) must not keep the

@@ -68,11 +68,6 @@ TEST_F(AppStateTest, InitialisesOnceOnTheFirstResumedEvent) {
   app->resumed(loop);
   EXPECT_EQ(platform.monitor_reads, 1) << "later resumed events are ignored";
   EXPECT_EQ(shell_calls->trays, 1);
-
-  ASSERT_TRUE(platform.activation);
-  platform.activation();
-  ASSERT_EQ(proxy->events().size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<OpenMenu>(proxy->events()[0])) << "activation posts OpenMenu";
 }
 
 TEST_F(AppStateTest, ATrayFailureIsLoggedAndTheEffectsRunWithoutIt) {

@@ -3,17 +3,12 @@
 #include <cmath>
 #include <span>
 
-#include "nivora/app/fullscreen.h"
-#include "nivora/app/layer_window.h"
 #include "nivora/update/sha256.h"
 
 namespace nivora::app::testing {
 
-WindowAttributes FakePlatform::layer_window_attributes(const MonitorInfo& monitor) {
-  return layer_window_attributes_for(monitor);
-}
-
 std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes& a, std::string& error) {
+  ++windows_requested;
   if (refuse_window_for.count(std::to_string(a.x) + "," + std::to_string(a.y))) {
     error = "janela recusada";
     return nullptr;
@@ -22,10 +17,6 @@ std::unique_ptr<LayerWindow> FakePlatform::create_window(const WindowAttributes&
 }
 
 std::optional<std::string> FakePlatform::prepare_layer_window(LayerWindow&, const MonitorInfo&) { return std::nullopt; }
-
-bool FakePlatform::has_fullscreen_window(const RectF64& monitor, std::span<const DesktopWindow> list) const {
-  return covers_monitor(monitor, list);
-}
 
 std::string sha256_hex(std::string_view bytes) {
   update::Sha256 digest;

@@ -80,9 +80,9 @@ public:
     ++monitor_reads;
     return monitor_list;
   }
-  WindowAttributes layer_window_attributes(const MonitorInfo& monitor) override;
   std::unique_ptr<LayerWindow> create_window(const WindowAttributes& attributes, std::string& error) override;
   std::optional<std::string> prepare_layer_window(LayerWindow& window, const MonitorInfo& monitor) override;
+  void restack_layers() override { ++restacks; }
   std::vector<DesktopWindow> desktop_windows() override {
     ++desktop_reads;
     return windows;
@@ -99,21 +99,20 @@ public:
     return std::nullopt;
   }
   bool supports_start_at_login() const override { return true; }
-  void set_activation_handler(std::function<void()> handler) override { activation = std::move(handler); }
   double default_corner_radius() const override { return 10.0; }
-  bool has_fullscreen_window(const RectF64& monitor, std::span<const DesktopWindow> list) const override;
 
   std::vector<MonitorInfo> monitor_list;
   std::vector<DesktopWindow> windows;
   std::optional<PointF64> cursor;
   PowerState power;
-  std::function<void()> activation;
   bool start_at_login = false;
   std::optional<std::string> start_at_login_error;
   std::set<std::string> refuse_window_for;  // monitor titles ("x,y") whose window fails
   std::set<std::uint64_t> alive_windows;
   int monitor_reads = 0;
   int desktop_reads = 0;
+  int windows_requested = 0;
+  int restacks = 0;
   int power_reads = 0;
 
 private:

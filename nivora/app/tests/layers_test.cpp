@@ -87,6 +87,48 @@ TEST_F(LayersTest, WhenTheFirstGpuContextFailsTheNextMonitorAndLaterChecksTryAga
   EXPECT_FALSE(capture.contains("os monitores mudaram"));
 }
 
+std::size_t lines_with(const log::Capture& capture, std::string_view level, std::string_view text) {
+  std::size_t count = 0;
+  for (const std::string& line : capture.lines()) {
+    if (line.find(level) != std::string::npos && line.find(text) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST_F(LayersTest, AMonitorThatKeepsFailingIsRetriedLessAndLessOftenAndLogsOnce) {
+  platform.monitor_list = {office_monitor()};
+  platform.refuse_window_for = {"0,0"};
+  start();
+  std::vector<Duration> gaps;
+  Instant last_attempt = clock.now();
+  int attempts = platform.windows_requested;
+  const Instant day_later = clock.now() + std::chrono::hours(24);
+  while (clock.now() < day_later) {
+    tick_after(MONITOR_CHECK_INTERVAL);
+    if (platform.windows_requested == attempts) continue;
+    attempts = platform.windows_requested;
+    gaps.push_back(clock.now() - last_attempt);
+    last_attempt = clock.now();
+  }
+
+  ASSERT_GE(gaps.size(), 8u);
+  EXPECT_EQ(gaps[0], seconds(3));
+  for (std::size_t i = 1; i < gaps.size(); ++i) {
+    EXPECT_EQ(gaps[i], std::min<Duration>(gaps[i - 1] * 2, std::chrono::minutes(5))) << "gap " << i;
+  }
+  EXPECT_EQ(gaps.back(), std::chrono::minutes(5));
+  EXPECT_LT(attempts, 300) << "not one attempt per monitor check (28 800 a day)";
+  EXPECT_EQ(lines_with(capture, "ERROR", "camada não criada"), 1u);
+  EXPECT_EQ(lines_with(capture, "DEBUG", "camada não criada"), static_cast<std::size_t>(attempts - 1));
+
+  // Once the window can be made again, the next due attempt builds the layer and
+  // a later failure starts the schedule afresh.
+  platform.refuse_window_for.clear();
+  tick_after(std::chrono::minutes(5));
+  ASSERT_EQ(app->layers().size(), 1u);
+  EXPECT_TRUE(app->layer_retries().empty());
+}
+
 TEST_F(LayersTest, ChangedMonitorsRebuildEveryLayer) {
   start();
   tick();

@@ -115,6 +115,7 @@ public:
     if (lock_failure) return *lock_failure;
     return fail("held", ErrorCode::busy);
   }
+  void notify_running_instance() override { calls.push_back("notify running instance"); }
   Clock& clock() override { return fake_clock; }
   std::unique_ptr<EventLoop> create_event_loop(std::string& error) override {
     calls.push_back("loop");
@@ -194,6 +195,7 @@ TEST_F(RunProgram, SecondInstanceLeavesAfterOneAttemptWithoutAWindow) {
   EXPECT_TRUE(capture.contains(std::string("INFO nivora_app: ") + ALREADY_RUNNING_LINE));
   EXPECT_FALSE(capture.contains("Nivora App 0.1.0"));
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "loop"), 0);
+  EXPECT_EQ(host.calls.back(), "notify running instance") << "the running one opens its menu";
 }
 
 TEST_F(RunProgram, AfterAnUpdateItWaitsForThePreviousInstance) {
@@ -211,6 +213,8 @@ TEST_F(RunProgram, AfterAnUpdateItWaitsForThePreviousInstance) {
     EXPECT_EQ(host.fake_clock.sleeps.size(), static_cast<std::size_t>(c.started ? c.attempts - 1 : c.attempts));
     for (Duration d : host.fake_clock.sleeps) EXPECT_EQ(d, milliseconds(200));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), c.started ? 1 : 0) << c.free_after;
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "notify running instance"), 0)
+        << "the previous version is leaving, not asked for its menu";
   }
 }
 

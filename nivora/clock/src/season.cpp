@@ -5,6 +5,12 @@
 #include "nivora/log.h"
 
 namespace nivora {
+namespace {
+
+constexpr const char* CLOCK_LOG_TARGET = "nivora_app::clock";
+constexpr std::string_view ZONE_REPEAT_KEY = "clock:zone";
+
+}  // namespace
 
 std::string_view season_name(Season season) {
   static constexpr std::array<std::string_view, 4> NAMES = {"winter", "spring", "summer", "autumn"};
@@ -28,10 +34,13 @@ SeasonClock season_at(bool southern, int month, int hour) {
 }
 
 SeasonClock season_for(const ZoneLookup& zone, LocalTime time) {
+  // The season is read again every 30 s; a zone that stays unknown is said once.
   if (zone.error) {
-    log::warn("nivora_app::clock", "fuso horário desconhecido ({}); a assumir hemisfério norte", *zone.error);
+    log::warn_unless_repeated(ZONE_REPEAT_KEY, CLOCK_LOG_TARGET,
+                              "fuso horário desconhecido ({}); a assumir hemisfério norte", *zone.error);
     return season_at(false, time.month, time.hour);
   }
+  log::forget_repeated(ZONE_REPEAT_KEY);
   return season_at(is_southern_zone(zone.zone), time.month, time.hour);
 }
 

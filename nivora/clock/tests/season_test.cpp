@@ -67,6 +67,20 @@ TEST(SeasonClock, FailedZoneLookupWarnsAndAssumesTheNorth) {
   EXPECT_EQ(capture.lines(), expected);
 }
 
+// The season is re-read every 30 s; a zone service that stays missing is said once.
+TEST(SeasonClock, AZoneThatStaysUnknownIsReportedOnceUntilItIsFound) {
+  log::Capture capture(log::Filter::parse("warn"));
+  const ZoneLookup failed{"", "Class not registered (0x80040154)"};
+  const ZoneLookup found{"Europe/Lisbon", std::nullopt};
+  for (const ZoneLookup& lookup : {failed, failed, failed, found, failed, failed}) {
+    (void)season_for(lookup, LocalTime{1, 12});
+  }
+  const std::string warning =
+      "WARN nivora_app::clock: fuso horário desconhecido (Class not registered (0x80040154)); "
+      "a assumir hemisfério norte";
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{warning, warning})) << "once, and once more after a success";
+}
+
 TEST(SouthernZones, AreSortedUniqueAndAllFound) {
   const auto zones = southern_zones();
   EXPECT_EQ(zones.size(), 150u);

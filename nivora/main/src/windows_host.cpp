@@ -9,6 +9,7 @@
 #include "nivora/platform/win32/event_loop.h"
 #include "nivora/platform/win32/win32_platform.h"
 #include "nivora/render/windows_backend.h"
+#include "nivora/tray/running_instance.h"
 #include "nivora/tray/tray_shell.h"
 
 namespace nivora::main {
@@ -49,6 +50,12 @@ Status WindowsProcessHost::try_single_instance() {
   }
   // Held, never closed: the system releases it when the process ends.
   return Done{};
+}
+
+void WindowsProcessHost::notify_running_instance() {
+  if (Status asked = tray::open_menu_of_running_instance(); !asked.ok()) {
+    log::warn(app::PROCESS_LOG_TARGET, "não foi possível abrir o menu da instância em curso: {}", asked.error());
+  }
 }
 
 std::unique_ptr<app::EventLoop> WindowsProcessHost::create_event_loop(std::string& error) {

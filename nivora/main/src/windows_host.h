@@ -21,6 +21,7 @@ public:
   bool stderr_is_terminal() override;
   std::optional<std::filesystem::path> data_folder() override;
   Status try_single_instance() override;
+  void notify_running_instance() override;
   app::Clock& clock() override { return clock_; }
   std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;

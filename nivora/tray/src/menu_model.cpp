@@ -182,7 +182,7 @@ TrayMenu::TrayMenu(const Translator& tr, const MenuInputs& inputs) : tr_(tr) {
   if (inputs.supports_start_at_login) items_.push_back(check("autostart", tr_.tr("menu-start-at-login")));
   items_.push_back(separator());
   items_.push_back(item("hint", hint_text(inputs), false));
-  items_.push_back(item("quit", tr_.tr("menu-quit")));
+  items_.push_back(item(std::string(QUIT_ID), tr_.tr("menu-quit")));
   update_install_ = item(std::string(UPDATE_INSTALL_ID), tr_.tr("update-install"));
   update_download_ = item(std::string(UPDATE_DOWNLOAD_ID), tr_.tr("update-download"));
   refresh_checks(items_, inputs);

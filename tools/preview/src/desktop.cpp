@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nivora/app/layer.h"
 #include "nivora/core/cursor.h"
 #include "nivora/core/geom.h"
 
@@ -10,6 +11,7 @@ namespace nivora::preview {
 namespace {
 
 constexpr float DRAG_SECONDS = 0.8f;
+constexpr float TASKBAR_HEIGHT = 48.0f;  // logical pixels, as on Windows 11
 
 struct Rgb {
   float r, g, b;
@@ -59,28 +61,67 @@ private:
 
 }  // namespace
 
+bool parse_taskbar_layout(std::string_view text, TaskbarLayout& layout) {
+  for (const TaskbarLayout candidate : {TaskbarLayout::bottom, TaskbarLayout::top, TaskbarLayout::none}) {
+    if (text != taskbar_layout_name(candidate)) continue;
+    layout = candidate;
+    return true;
+  }
+  return false;
+}
+
+std::string_view taskbar_layout_name(TaskbarLayout layout) {
+  switch (layout) {
+    case TaskbarLayout::bottom: return "bottom";
+    case TaskbarLayout::top: return "top";
+    case TaskbarLayout::none: return "none";
+  }
+  return "bottom";
+}
+
 ScriptedDesktop::ScriptedDesktop(std::uint32_t width, std::uint32_t height, float scale,
-                                 float total_seconds)
+                                 float total_seconds, TaskbarLayout layout)
     : width_(static_cast<float>(width)),
       height_(static_cast<float>(height)),
       scale_(scale),
-      drag_start_(total_seconds * 0.5f) {}
+      drag_start_(total_seconds * 0.5f),
+      layout_(layout) {}
 
 std::vector<SceneWindow> ScriptedDesktop::windows_at(double t) const {
   const float w = width_;
   const float h = height_;
   // The middle window is dragged right and up once, half-way through the run.
   const float drag = std::clamp((static_cast<float>(t) - drag_start_) / DRAG_SECONDS, 0.0f, 1.0f);
+  // Below a taskbar along the top, as the work area keeps them.
+  const float y0 = layout_ == TaskbarLayout::top ? dock().h : 0.0f;
   return {
-      {0.52f * w, 0.30f * h, 0.34f * w, 0.34f * h, 101},
-      {(0.10f + 0.10f * drag) * w, (0.24f - 0.06f * drag) * h, 0.34f * w, 0.40f * h, 102},
-      {0.30f * w, 0.10f * h, 0.40f * w, 0.28f * h, 103},
+      {0.52f * w, y0 + 0.30f * h, 0.34f * w, 0.34f * h, 101},
+      {(0.10f + 0.10f * drag) * w, y0 + (0.24f - 0.06f * drag) * h, 0.34f * w, 0.40f * h, 102},
+      {0.30f * w, y0 + 0.10f * h, 0.40f * w, 0.28f * h, 103},
   };
 }
 
 Rect ScriptedDesktop::dock() const {
-  const float dock_height = 48.0f * scale_;
-  return {0.0f, height_ - dock_height, width_, dock_height};
+  const float dock_height = TASKBAR_HEIGHT * scale_;
+  const float top = layout_ == TaskbarLayout::top ? 0.0f : height_ - dock_height;
+  return {0.0f, top, width_, dock_height};
+}
+
+app::MonitorInfo ScriptedDesktop::monitor() const {
+  app::MonitorInfo m;
+  m.name = "preview";
+  m.rect = {0.0, 0.0, width_, height_};
+  m.pixel_factor = 1.0;  // the rectangles are already physical pixels
+  m.scale = scale_;
+  m.taskbar_present = taskbar_present();
+  const Rect bar = dock();
+  m.taskbar = {bar.x, bar.y, bar.w, bar.h};
+  return m;
+}
+
+Scene ScriptedDesktop::initial_scene() const {
+  const app::MonitorInfo m = monitor();
+  return app::initial_scene(m, app::floor_of(m), corner_radius());
 }
 
 Vec2 ScriptedDesktop::cursor_at(double t) const {
@@ -90,7 +131,9 @@ Vec2 ScriptedDesktop::cursor_at(double t) const {
 }
 
 void ScriptedDesktop::update(Scene& scene, double t) const {
-  update_scene(scene, windows_at(t), true, dock());
+  // As the desktop scan does: the taskbar is passed even when it is the floor, where
+  // it lies just below the scene and leaves the whole floor in place.
+  update_scene(scene, windows_at(t), taskbar_present(), taskbar_present() ? app::dock_rect(monitor()) : Rect{});
   scene.corner_radius = corner_radius();
   // The preview runs one frame per step; the cursor is fed as the frame tick does.
   update_scene_cursor(scene, cursor_at(t), 1.0f / 30.0f);
@@ -136,7 +179,7 @@ Picture ScriptedDesktop::paint(double t) const {
                   2.0f * scale_, {0.72f, 0.74f, 0.78f});
     }
   }
-  canvas.fill(dock(), 0.0f, {0.10f, 0.11f, 0.14f}, 0.92f);
+  if (taskbar_present()) canvas.fill(dock(), 0.0f, {0.10f, 0.11f, 0.14f}, 0.92f);
   return picture;
 }
 

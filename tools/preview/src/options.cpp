@@ -19,8 +19,10 @@ bool parse_number(std::string_view text, T& value) {
 const char* const USAGE =
     "usage: nivora-preview [--effect frost|aurora|dandelions|tide|mist] [--width PX] [--height PX]\n"
     "                      [--scale F] [--seconds S] [--every N] [--out DIR] [--raw] [--seed N]\n"
-    "                      [--intensity 0..1]\n"
-    "Renders the effect headless over a scripted desktop and writes PNG frames to DIR.\n";
+    "                      [--intensity 0..1] [--layout bottom|top|none]\n"
+    "Renders the effect headless over a scripted desktop and writes PNG frames to DIR.\n"
+    "--layout puts the taskbar at the bottom (the layer's floor is its top edge, as in the\n"
+    "program), at the top, or nowhere; --scale 2 makes it a 2x screen.\n";
 
 nivora::Result<Options> parse_options(const std::vector<std::string>& args) {
   Options o;
@@ -59,6 +61,8 @@ nivora::Result<Options> parse_options(const std::vector<std::string>& args) {
       o.out_dir = value;
     } else if (name == "--seed") {
       if (!parse_number(value, o.seed)) return bad();
+    } else if (name == "--layout") {
+      if (!parse_taskbar_layout(value, o.layout)) return bad();
     } else if (name == "--intensity") {
       if (!parse_number(value, o.intensity) || !(o.intensity >= 0.0f && o.intensity <= 1.0f))
         return bad();

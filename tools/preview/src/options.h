@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "nivora/core/effect.h"
+#include "desktop.h"
 #include "nivora/base/result.h"
+#include "nivora/core/effect.h"
 
 namespace nivora::preview {
 
@@ -21,6 +22,7 @@ struct Options {
   bool raw = false;          // also write the premultiplied layer alone
   std::uint64_t seed = 1;
   float intensity = 1.0f;
+  TaskbarLayout layout = TaskbarLayout::bottom;
   bool help = false;
 };
 

@@ -25,18 +25,18 @@ bool write_rows(png_structp png, png_infop info, std::FILE* file, png_uint_32 wi
 
 }  // namespace
 
-std::string write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+Status write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
                       PngKind kind, const std::vector<std::uint8_t>& pixels) {
   const std::size_t channels = kind == PngKind::rgb ? 3 : 4;
-  if (pixels.size() != std::size_t{width} * height * channels) return "pixel count does not match";
+  if (pixels.size() != std::size_t{width} * height * channels) return fail("pixel count does not match");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return "cannot open " + path + " for writing";
+  if (!file) return fail("cannot open " + path + " for writing", ErrorCode::io);
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return "libpng could not start";
+    return fail("libpng could not start");
   }
   std::vector<png_bytep> rows(height);
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -45,10 +45,10 @@ std::string write_png(const std::string& path, std::uint32_t width, std::uint32_
   const bool ok = write_rows(png, info, file.get(), width, height,
                              kind == PngKind::rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, rows.data());
   png_destroy_write_struct(&png, &info);
-  if (!ok) return "libpng failed while writing " + path;
+  if (!ok) return fail("libpng failed while writing " + path, ErrorCode::io);
   // A full disk may only show when the last buffered bytes are flushed.
-  if (std::fclose(file.release()) != 0) return "cannot finish writing " + path;
-  return {};
+  if (std::fclose(file.release()) != 0) return fail("cannot finish writing " + path, ErrorCode::io);
+  return Done{};
 }
 
 }  // namespace nivora::preview

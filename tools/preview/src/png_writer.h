@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "nivora/base/result.h"
+
 namespace nivora::preview {
 
 enum class PngKind { rgb, rgba };
 
-// Writes rows from the top; returns an error text, empty on success.
-std::string write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+// Writes rows from the top.
+Status write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
                       PngKind kind, const std::vector<std::uint8_t>& pixels);
 
 }  // namespace nivora::preview

@@ -72,11 +72,11 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-std::string write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+Status write_png(const std::string& path, std::uint32_t width, std::uint32_t height,
                       PngKind kind, const std::vector<std::uint8_t>& pixels) {
   const std::size_t channels = kind == PngKind::rgb ? 3 : 4;
-  if (pixels.size() != std::size_t{width} * height * channels) return "pixel count does not match";
-  if (width == 0 || height == 0) return "image without pixels";
+  if (pixels.size() != std::size_t{width} * height * channels) return fail("pixel count does not match");
+  if (width == 0 || height == 0) return fail("image without pixels");
 
   std::vector<std::uint8_t> header;
   put_u32(header, width);
@@ -100,10 +100,10 @@ std::string write_png(const std::string& path, std::uint32_t width, std::uint32_
   put_chunk(file, "IEND", {});
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!out) return "cannot open " + path + " for writing";
-  if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size()) return "cannot write " + path;
-  if (std::fclose(out.release()) != 0) return "cannot finish writing " + path;
-  return {};
+  if (!out) return fail("cannot open " + path + " for writing", ErrorCode::io);
+  if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size()) return fail("cannot write " + path, ErrorCode::io);
+  if (std::fclose(out.release()) != 0) return fail("cannot finish writing " + path, ErrorCode::io);
+  return Done{};
 }
 
 }  // namespace nivora::preview

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "desktop.h"
 #include "options.h"
 
@@ -9,7 +11,7 @@ namespace {
 TEST(PreviewOptions, ParsesEveryOption) {
   auto parsed = parse_options({"--effect", "tide", "--width", "320", "--height", "200", "--scale",
                                "1.5", "--seconds", "2.5", "--every", "3", "--out", "shots", "--raw",
-                               "--seed", "42", "--intensity", "0.65"});
+                               "--seed", "42", "--intensity", "0.65", "--layout", "top"});
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   const Options& o = parsed.value();
   EXPECT_EQ(o.effect, EffectKind::tide);
@@ -22,6 +24,7 @@ TEST(PreviewOptions, ParsesEveryOption) {
   EXPECT_TRUE(o.raw);
   EXPECT_EQ(o.seed, 42u);
   EXPECT_FLOAT_EQ(o.intensity, 0.65f);
+  EXPECT_EQ(o.layout, TaskbarLayout::top);
 }
 
 TEST(PreviewOptions, RejectsBadInputNamingTheOption) {
@@ -36,6 +39,7 @@ TEST(PreviewOptions, RejectsBadInputNamingTheOption) {
       {{"--seconds", "nan"}, "invalid value for --seconds: nan"},
       {{"--every", "0"}, "invalid value for --every: 0"},
       {{"--intensity", "2"}, "invalid value for --intensity: 2"},
+      {{"--layout", "left"}, "invalid value for --layout: left"},
       {{"--seconds"}, "option --seconds needs a value"},
       {{"--colour", "red"}, "unknown option --colour"},
   };
@@ -62,6 +66,36 @@ TEST(PreviewDesktop, DraggedWindowMovesOnlyHalfWayThrough) {
   EXPECT_EQ(desktop.windows_at(0.0)[1].x, desktop.windows_at(1.9)[1].x);
   EXPECT_GT(desktop.windows_at(3.0)[1].x, desktop.windows_at(1.9)[1].x);
   EXPECT_EQ(desktop.windows_at(0.0)[0].x, desktop.windows_at(3.0)[0].x);
+}
+
+// The program's layer ends at the top of a full-width bottom taskbar, which is then
+// its floor; with the taskbar at the top or hidden the floor is the screen's bottom.
+TEST(PreviewDesktop, TheFloorLiesWhereTheProgramPutsIt) {
+  struct Case {
+    TaskbarLayout layout;
+    float scale;
+    float floor_y;
+  };
+  const Case cases[] = {{TaskbarLayout::bottom, 1.0f, 768.0f - 48.0f},
+                        {TaskbarLayout::bottom, 2.0f, 768.0f - 96.0f},
+                        {TaskbarLayout::top, 1.0f, 768.0f},
+                        {TaskbarLayout::none, 2.0f, 768.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(taskbar_layout_name(c.layout)) + " " + std::to_string(c.scale));
+    const ScriptedDesktop desktop(1366, 768, c.scale, 10.0f, c.layout);
+    Scene scene = desktop.initial_scene();
+    desktop.update(scene, 1.0);
+    EXPECT_EQ(scene.width, 1366.0f);
+    EXPECT_EQ(scene.height, c.floor_y);
+    EXPECT_EQ(scene.scale, c.scale);
+    float floor_length = 0.0f;
+    for (const EdgeSpan& e : scene.ledges) floor_length += e.id == FLOOR_ID ? e.x1 - e.x0 : 0.0f;
+    EXPECT_EQ(floor_length, 1366.0f) << "the whole floor is open ground";
+    for (const SceneWindow& w : scene.windows) {
+      EXPECT_GE(w.y, c.layout == TaskbarLayout::top ? 48.0f * c.scale : 0.0f) << "windows keep off the taskbar";
+      EXPECT_LE(w.y + w.h, c.floor_y);
+    }
+  }
 }
 
 }  // namespace

@@ -6,40 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "nivora/core/shader_contract.h"
 #include "nivora/core/types.h"
 
 namespace nivora {
 
-// Shape ids; the numbers are the shader's.
-namespace shape {
-inline constexpr std::uint32_t SEED = 0;
-inline constexpr std::uint32_t SHARD = 1;
-inline constexpr std::uint32_t DROPLET = 2;
-inline constexpr std::uint32_t CRUST = 3;
-inline constexpr std::uint32_t ICICLE = 4;
-inline constexpr std::uint32_t FLAKE = 5;
-inline constexpr std::uint32_t PLOW = 6;
-inline constexpr std::uint32_t SNOW_SEGMENT = 7;
-inline constexpr std::uint32_t SHELL = 8;
-inline constexpr std::uint32_t STARFISH = 9;
-inline constexpr std::uint32_t PEBBLE = 10;
-inline constexpr std::uint32_t CRAB = 11;
-inline constexpr std::uint32_t BOAT = 12;
-inline constexpr std::uint32_t FISH = 13;
-inline constexpr std::uint32_t WEB = 14;
-inline constexpr std::uint32_t MUSHROOM = 15;
-inline constexpr std::uint32_t HEDGEHOG = 16;
-inline constexpr std::uint32_t SPIDER = 17;
-inline constexpr std::uint32_t PENGUIN = 18;
-inline constexpr std::uint32_t BUTTERFLY = 19;
-inline constexpr std::uint32_t FLOWER = 20;
-inline constexpr std::uint32_t LAMB = 21;
-inline constexpr std::uint32_t COUNT = 22;
-}  // namespace shape
-
-// Occlusion depth of an instance: how many leading occluders may hide it.
-inline constexpr float LAYER_DOCK = 0.0f;           // nothing hides it
-inline constexpr float LAYER_FREE = 1'000'000.0f;   // every occluder hides it
 // An instance on window k of Scene::windows is hidden by the dock and the k windows in front.
 inline constexpr float layer_of_window_index(std::size_t k) { return static_cast<float>(k + 1); }
 
@@ -74,15 +45,12 @@ enum Pass : std::uint8_t {
   PASS_NONE = 255,
 };
 
-// At most this many rects and occluders reach the shader.
-inline constexpr std::size_t MAX_SHADER_RECTS = 32;
-
 struct FrameOutput {
   std::vector<Instance> instances;  // drawing order: later over earlier
   std::vector<std::uint8_t> grid;   // row-major, row 0 at the top
   std::vector<Rect> rects;
   std::vector<Rect> occluders;
-  std::array<float, 8> params{};  // [0] is also the shader's intensity
+  std::array<float, frame_param::COUNT> params{};  // slots in frame_param
   std::uint32_t grid_cols = 0;
   std::uint32_t grid_rows = 0;
   float occluder_radius = 0.0f;

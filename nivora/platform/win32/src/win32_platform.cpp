@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "nivora/app/fullscreen.h"
-#include "nivora/app/layer_window.h"
 #include "nivora/platform/win32/desktop_windows.h"
 #include "nivora/platform/win32/layer_window.h"
 #include "nivora/platform/win32/monitors.h"
@@ -26,10 +24,6 @@ public:
 
   std::vector<app::MonitorInfo> monitors() override { return enumerate_monitors(); }
 
-  app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override {
-    return app::layer_window_attributes_for(monitor);
-  }
-
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
                                                   std::string& error) override {
     return Win32LayerWindow::create(attributes, window_events_, error, extra_layer_ex_style_);
@@ -41,6 +35,9 @@ public:
       return std::string("a janela não é uma janela Win32");
     return make_click_through_overlay(source.hwnd);
   }
+
+  // Topmost windows stay above every normal window without help.
+  void restack_layers() override {}
 
   std::vector<app::DesktopWindow> desktop_windows() override { return enumerate_desktop_windows(own_process_id_); }
 
@@ -64,16 +61,7 @@ public:
 
   bool supports_start_at_login() const override { return true; }
 
-  // Windows has nothing that asks a tray program to show itself; the tray and the
-  // hotkey open the menu instead.
-  void set_activation_handler(std::function<void()>) override {}
-
   double default_corner_radius() const override { return DEFAULT_CORNER_RADIUS; }
-
-  bool has_fullscreen_window(const app::RectF64& monitor,
-                             std::span<const app::DesktopWindow> windows) const override {
-    return app::covers_monitor(monitor, windows);
-  }
 
 private:
   WindowEventQueue* window_events_;

@@ -25,7 +25,7 @@ TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
   const app::MonitorInfo monitor = monitor_at(40, 30, 640, 480);
   std::string error;
   std::unique_ptr<app::LayerWindow> window =
-      platform->create_window(platform->layer_window_attributes(monitor), error);
+      platform->create_window(app::layer_window_attributes_for(monitor), error);
   ASSERT_TRUE(window) << error;
   EXPECT_EQ(platform->prepare_layer_window(*window, monitor), std::nullopt);
   test_support::pump_messages();

@@ -18,22 +18,24 @@ std::optional<app::RectF64> intersect(const app::RectF64& a, const app::RectF64&
 
 }  // namespace
 
-std::vector<app::RectF64> strut_areas(std::span<const unsigned long> s, double root_width,
+std::vector<app::RectF64> strut_areas(std::span<const std::uint32_t> s, double root_width,
                                       double root_height) {
   std::vector<app::RectF64> areas;
   if (s.size() != 4 && s.size() != 12) return areas;
   const bool partial = s.size() == 12;
+  // A dock writes whatever it likes: depths and spans stay within the screen.
+  auto within = [](std::uint32_t value, double limit) { return std::min(static_cast<double>(value), limit); };
   auto span_or = [&](std::size_t start, std::size_t end, double whole) {
     // Start and end are inclusive pixel positions along the edge.
     if (!partial) return std::pair<double, double>{0.0, whole};
-    const double a = static_cast<double>(s[start]);
-    const double b = static_cast<double>(s[end]);
+    const double a = within(s[start], whole);
+    const double b = within(s[end], whole - 1.0);
     return std::pair<double, double>{a, b >= a ? b - a + 1.0 : 0.0};
   };
-  const double left = static_cast<double>(s[0]);
-  const double right = static_cast<double>(s[1]);
-  const double top = static_cast<double>(s[2]);
-  const double bottom = static_cast<double>(s[3]);
+  const double left = within(s[0], root_width);
+  const double right = within(s[1], root_width);
+  const double top = within(s[2], root_height);
+  const double bottom = within(s[3], root_height);
   if (left > 0) {
     const auto [y, h] = span_or(4, 5, root_height);
     areas.push_back({0.0, y, left, h});

@@ -104,8 +104,12 @@ Result<Done> LinuxProcessHost::try_single_instance() {
 }
 
 std::unique_ptr<app::EventLoop> LinuxProcessHost::create_event_loop(std::string& error) {
-  connection_ = Connection::open(error);
-  if (!connection_) return nullptr;
+  auto connection = Connection::open();
+  if (!connection.ok()) {
+    error = connection.error();
+    return nullptr;
+  }
+  connection_ = std::move(connection).value();
   std::unique_ptr<X11EventLoop> loop = X11EventLoop::create(*connection_, error);
   if (!loop) return nullptr;
   auto wrapped = std::make_unique<Loop>(std::move(loop));

@@ -108,14 +108,14 @@ std::optional<std::string> X11EventLoop::grab_menu_key(std::function<void()> on_
   Display* d = x_.display();
   const int keycode = XKeysymToKeycode(d, XK_k);
   if (keycode == 0) return "a tecla K não existe no mapa de teclado";
-  const auto failure = x_.checked([&] {
+  const auto grabbed = x_.checked([&] {
     for (unsigned locks : LOCK_COMBINATIONS) {
       XGrabKey(d, keycode, MENU_MODIFIERS | locks, x_.root(), True, GrabModeAsync, GrabModeAsync);
     }
   });
-  if (failure) {
+  if (!grabbed.ok()) {
     for (unsigned locks : LOCK_COMBINATIONS) XUngrabKey(d, keycode, MENU_MODIFIERS | locks, x_.root());
-    return *failure;
+    return grabbed.error();
   }
   // Holding the keys must not repeat the press.
   Bool supported = False;
@@ -140,11 +140,14 @@ void X11EventLoop::dispatch_x_events(app::EventHandler& handler, app::LoopContro
   while (XPending(d) > 0) {
     XEvent event{};
     XNextEvent(d, &event);
+    const bool desktop_changed = x_.observe(event);
     if (event.type == KeyPress && menu_keycode_ != 0 &&
         event.xkey.keycode == static_cast<unsigned>(menu_keycode_) && on_menu_key_) {
       on_menu_key_();
     } else if (event.type == ConfigureNotify) {
       handler.window_event({event.xconfigure.window, app::WindowEventKind::resized}, control);
+    } else if (desktop_changed) {
+      handler.window_event({x_.root(), app::WindowEventKind::scale_changed}, control);
     }
   }
 }
@@ -156,6 +159,8 @@ void X11EventLoop::run(app::EventHandler& handler) {
   const int x_fd = ConnectionNumber(x_.display());
   while (!control.exiting && !termination_requested) {
     dispatch_x_events(handler, control);
+    // A lost server ends the program the way Quit does.
+    if (x_.lost()) break;
     for (;;) {
       std::optional<app::UserEvent> next;
       {
@@ -188,6 +193,7 @@ void X11EventLoop::run(app::EventHandler& handler) {
     }
     pollfd fds[2] = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
     ::ppoll(fds, 2, wait, nullptr);
+    if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(x_.display());  // lets Xlib notice the loss
     if (fds[1].revents & POLLIN) {
       char drain[64];
       while (::read(shared_->wake_read, drain, sizeof drain) > 0) {

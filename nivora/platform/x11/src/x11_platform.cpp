@@ -19,18 +19,19 @@
 
 #include "nivora/common/files.h"
 #include "nivora/log.h"
-#include "nivora/app/fullscreen.h"
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
+#include "nivora/platform/x11/property_decode.h"
+#include "nivora/platform/x11/window_scan.h"
+#include "session_lock.h"
 
 namespace nivora::platform::x11 {
 namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::platform";
-constexpr double BASE_DPI = 96.0;
 constexpr double DEFAULT_CORNER_RADIUS = 10.0;
-constexpr double MIN_WINDOW_SIZE = 40.0;
-constexpr unsigned long ALL_DESKTOPS = 0xFFFFFFFFul;
+// RESOURCE_MANAGER holds a few KiB of settings; more than this is not read.
+constexpr std::uint32_t MAX_RESOURCES_BYTES = 256 * 1024;
 
 class X11LayerWindow final : public app::LayerWindow {
 public:
@@ -62,20 +63,6 @@ private:
   std::shared_ptr<std::set<unsigned long>> registry_;
 };
 
-// "Xft.dpi" from the server's resource database, as desktop settings daemons publish it.
-std::optional<double> resource_dpi(Display* display) {
-  const char* resources = XResourceManagerString(display);
-  if (resources == nullptr) return std::nullopt;
-  std::istringstream lines{std::string(resources)};
-  for (std::string line; std::getline(lines, line);) {
-    constexpr std::string_view key = "Xft.dpi:";
-    if (line.rfind(key, 0) != 0) continue;
-    const double dpi = std::strtod(line.c_str() + key.size(), nullptr);
-    if (dpi > 0.0 && std::isfinite(dpi)) return dpi;
-  }
-  return std::nullopt;
-}
-
 std::string atom_name(Display* display, Atom atom) {
   char* name = XGetAtomName(display, atom);
   std::string text = name != nullptr ? name : "";
@@ -89,7 +76,7 @@ std::string hex_name(unsigned long value) {
   return out.str();
 }
 
-bool contains(const std::vector<unsigned long>& list, Atom atom) {
+bool contains(const std::vector<std::uint32_t>& list, Atom atom) {
   return std::find(list.begin(), list.end(), atom) != list.end();
 }
 
@@ -119,7 +106,99 @@ std::string quoted_exec(const std::string& path) {
 }  // namespace
 
 X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
-    : x_(connection), options_(std::move(options)) {}
+    : x_(connection), options_(std::move(options)), lock_(std::make_unique<SessionLock>()) {
+  Display* d = x_.display();
+  XWindowAttributes root{};
+  const long mask = XGetWindowAttributes(d, x_.root(), &root) ? root.your_event_mask : NoEventMask;
+  // The screen's size (StructureNotify) and the settings, work area and lists on it.
+  XSelectInput(d, x_.root(), mask | StructureNotifyMask | PropertyChangeMask);
+  int error_base = 0;
+  if (XRRQueryExtension(d, &randr_event_base_, &error_base)) {
+    XRRSelectInput(d, x_.root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+  }
+  compositor_selection_ = x_.atom(("_NET_WM_CM_S" + std::to_string(x_.screen())).c_str());
+  if (XFixesQueryExtension(d, &xfixes_event_base_, &error_base)) {
+    XFixesSelectSelectionInput(d, x_.root(), compositor_selection_,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+  }
+  compositor_ = x_.compositor_running();
+  if (!compositor_) {
+    log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): nada é desenhado até um começar", x_.screen());
+  }
+  x_.set_observer(this, [this](XEvent& event) { return on_event(event); });
+}
+
+X11Platform::~X11Platform() { x_.remove_observer(this); }
+
+bool X11Platform::on_event(XEvent& event) {
+  if (randr_event_base_ != 0 && event.type == randr_event_base_ + RRScreenChangeNotify) {
+    // Refreshes Xlib's idea of the screen size (DisplayWidth and DisplayHeight).
+    XRRUpdateConfiguration(&event);
+    return true;
+  }
+  if (randr_event_base_ != 0 && event.type == randr_event_base_ + RRNotify) return true;
+  if (event.type == ConfigureNotify && event.xconfigure.window == x_.root()) {
+    XRRUpdateConfiguration(&event);
+    return true;
+  }
+  if (event.type == PropertyNotify) {
+    const Atom changed = event.xproperty.atom;
+    if (event.xproperty.window == x_.root()) {
+      return changed == x_.atom("RESOURCE_MANAGER") || changed == x_.atom("_NET_WORKAREA");
+    }
+    return docks_.count(event.xproperty.window) != 0 &&
+           (changed == x_.atom("_NET_WM_STRUT_PARTIAL") || changed == x_.atom("_NET_WM_STRUT"));
+  }
+  if (xfixes_event_base_ != 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
+    const auto& selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (selection.selection != compositor_selection_) return false;
+    compositor_changed(selection.subtype == XFixesSetSelectionOwnerNotify && selection.owner != None);
+    return true;
+  }
+  return false;
+}
+
+void X11Platform::compositor_changed(bool running) {
+  if (running == compositor_) return;
+  compositor_ = running;
+  log::info(LOG_TARGET, running ? "um compositor começou: as camadas aparecem"
+                                : "o compositor terminou: nada é desenhado até outro começar");
+  Display* d = x_.display();
+  // Without a compositor an ARGB window is opaque and would hide the desktop.
+  XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
+  for (unsigned long layer : *layers_) XFixesSetWindowShapeRegion(d, layer, ShapeBounding, 0, 0, running ? None : empty);
+  XFixesDestroyRegion(d, empty);
+  XFlush(d);
+}
+
+void X11Platform::restack_above(const std::vector<std::uint32_t>& stacking) {
+  Display* d = x_.display();
+  if (stacking.empty()) {
+    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
+    return;
+  }
+  // The manager's frame around the topmost client is the root's child to stack on.
+  xcb_connection_t* c = x_.xcb();
+  xcb_window_t frame = stacking.back();
+  constexpr int MAX_DEPTH = 8;  // frames nest a few levels at most
+  for (int depth = 0; depth < MAX_DEPTH; ++depth) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error);
+    std::free(error);
+    if (tree == nullptr) return;  // closed meanwhile; the next change restacks
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == x_.root() || parent == XCB_NONE) break;
+    frame = parent;
+  }
+  for (unsigned long layer : *layers_) {
+    XWindowChanges changes{};
+    changes.sibling = frame;
+    changes.stack_mode = Above;
+    XConfigureWindow(d, layer, CWSibling | CWStackMode, &changes);
+  }
+}
 
 std::vector<app::MonitorInfo> X11Platform::monitors() {
   Display* d = x_.display();
@@ -128,23 +207,37 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
 
   std::vector<app::RectF64> reserved;
   const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-  for (unsigned long client : x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW)) {
+  std::vector<std::uint32_t> clients = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW);
+  if (clients.size() > MAX_SCANNED_WINDOWS) clients.resize(MAX_SCANNED_WINDOWS);
+  std::set<unsigned long> docks;
+  for (std::uint32_t client : clients) {
     if (!contains(x_.cardinals(client, x_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM), dock)) continue;
-    std::vector<unsigned long> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
+    // A dock that moves or resizes changes its strut: the layers follow at once.
+    if (docks_.count(client) == 0) XSelectInput(x_.display(), client, PropertyChangeMask);
+    docks.insert(client);
+    std::vector<std::uint32_t> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
     if (strut.empty()) strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT"), XA_CARDINAL);
     for (const app::RectF64& area : strut_areas(strut, root_w, root_h)) reserved.push_back(area);
   }
+  docks_ = std::move(docks);
 
-  const double scale = resource_dpi(d).value_or(BASE_DPI) / BASE_DPI;
+  const double scale = scale_for_dpi(desktop_dpi());
   std::vector<app::MonitorInfo> result;
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(d, x_.root(), True, &count);
   for (int i = 0; i < count; ++i) {
-    app::MonitorInfo m;
-    m.rect = {static_cast<double>(monitors[i].x), static_cast<double>(monitors[i].y),
-              static_cast<double>(monitors[i].width), static_cast<double>(monitors[i].height)};
+    const app::RectF64 reported{static_cast<double>(monitors[i].x), static_cast<double>(monitors[i].y),
+                                static_cast<double>(monitors[i].width), static_cast<double>(monitors[i].height)};
     const std::string output = atom_name(d, monitors[i].name);
-    m.name = output.empty() ? hex_name(monitors[i].name) : output;
+    const std::string name = output.empty() ? hex_name(monitors[i].name) : output;
+    const auto usable = usable_monitor(reported, root_w, root_h);
+    if (!usable) continue;
+    if (usable->w != reported.w || usable->h != reported.h) {
+      x_.note(name, nivora::fail("monitor fora do ecrã ou maior do que uma camada pode ser; reduzido"));
+    }
+    app::MonitorInfo m;
+    m.rect = *usable;
+    m.name = name;
     m.scale = scale;
     result.push_back(std::move(m));
   }
@@ -152,7 +245,7 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   if (result.empty()) {
     // No RandR monitors (an old server): the whole screen is one monitor.
     app::MonitorInfo m;
-    m.rect = {0.0, 0.0, root_w, root_h};
+    m.rect = usable_monitor({0.0, 0.0, root_w, root_h}, root_w, root_h).value_or(app::RectF64{0.0, 0.0, 1.0, 1.0});
     m.name = "screen" + std::to_string(x_.screen());
     m.scale = scale;
     result.push_back(std::move(m));
@@ -166,8 +259,18 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   return result;
 }
 
-app::WindowAttributes X11Platform::layer_window_attributes(const app::MonitorInfo& monitor) {
-  return app::layer_window_attributes_for(monitor);
+std::optional<double> X11Platform::desktop_dpi() const {
+  // Read from the root each time: Xlib's copy of the resources is the one from start-up.
+  auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
+  if (!resources.ok()) {
+    x_.note("RESOURCE_MANAGER", resources.failure());
+    return std::nullopt;
+  }
+  const auto dpi = xft_dpi(resources.value());
+  if (dpi && (*dpi / 96.0 < MIN_SCALE || *dpi / 96.0 > MAX_SCALE)) {
+    x_.note("Xft.dpi", nivora::fail("fora do intervalo; escala limitada"));
+  }
+  return dpi;
 }
 
 std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAttributes& a,
@@ -187,14 +290,14 @@ std::unique_ptr<app::LayerWindow> X11Platform::create_window(const app::WindowAt
   // Override-redirect: no frame, no focus, not in the window manager's lists.
   attributes.override_redirect = True;
   Window window = 0;
-  const auto failure = x_.checked([&] {
+  const auto created = x_.checked([&] {
     window = XCreateWindow(d, x_.root(), a.x, a.y, width, height, 0, visual.depth, InputOutput,
                            visual.visual, CWColormap | CWBackPixel | CWBorderPixel | CWOverrideRedirect,
                            &attributes);
   });
-  if (failure || window == 0) {
+  if (!created.ok() || window == 0) {
     XFreeColormap(d, attributes.colormap);
-    error = "XCreateWindow: " + failure.value_or("sem janela");
+    error = "XCreateWindow: " + (created.ok() ? std::string("sem janela") : created.error());
     return nullptr;
   }
   XStoreName(d, window, a.title.c_str());
@@ -210,90 +313,36 @@ std::optional<std::string> X11Platform::prepare_layer_window(app::LayerWindow& l
   int event_base = 0;
   int error_base = 0;
   if (!XFixesQueryExtension(d, &event_base, &error_base)) return "o servidor X não tem a extensão XFixes";
-  const auto failure = x_.checked([&] {
+  const auto shaped = x_.checked([&] {
     // An empty input region: every click goes to the window below.
     XserverRegion empty = XFixesCreateRegion(d, nullptr, 0);
     XFixesSetWindowShapeRegion(d, window, ShapeInput, 0, 0, empty);
-    if (!x_.compositor_running()) {
+    if (!compositor_) {
       // Without a compositor an ARGB window is opaque and would hide the desktop; the
-      // layer then shows nothing rather than a black screen.
+      // layer then shows nothing rather than a black screen, until one starts.
       XFixesSetWindowShapeRegion(d, window, ShapeBounding, 0, 0, empty);
     }
     XFixesDestroyRegion(d, empty);
     XMapRaised(d, window);
   });
-  if (failure) return "XFixesSetWindowShapeRegion: " + *failure;
-  if (!x_.compositor_running() && !warned_no_compositor_) {
-    warned_no_compositor_ = true;
-    log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): as camadas ficam invisíveis", x_.screen());
-  }
+  if (!shaped.ok()) return "XFixesSetWindowShapeRegion: " + shaped.error();
   return std::nullopt;
 }
 
+void X11Platform::restack_layers() {
+  // A window raised by its manager goes above the layers; put them back above it.
+  // Never while the session is locked: a locker may be an ordinary window.
+  if (locked_) return;
+  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  if (stacking == last_stacking_) return;
+  restack_above(stacking);
+  last_stacking_ = stacking;
+}
+
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
-  Display* d = x_.display();
-  std::vector<app::DesktopWindow> windows;
-  fullscreen_.clear();
   const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
-  const unsigned long own_pid = static_cast<unsigned long>(getpid());
-  const Atom type_property = x_.atom("_NET_WM_WINDOW_TYPE");
-  const Atom state_property = x_.atom("_NET_WM_STATE");
-  const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-  const Atom desktop = x_.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
-  const Atom hidden = x_.atom("_NET_WM_STATE_HIDDEN");
-  const Atom fullscreen = x_.atom("_NET_WM_STATE_FULLSCREEN");
-
-  // A window raised by its manager goes above the layers; put them back on top.
-  if (stacking != last_stacking_) {
-    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
-    last_stacking_ = stacking;
-  }
-  // The stacking list runs bottom to top; the scan wants front to back.
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    const Window w = *it;
-    XWindowAttributes attributes{};
-    bool readable = false;
-    // A window may close between the list and the queries: its errors only drop it.
-    const auto failure = x_.checked([&] { readable = XGetWindowAttributes(d, w, &attributes) != 0; });
-    if (failure || !readable || attributes.map_state != IsViewable) continue;
-    if (x_.cardinal(w, x_.atom("_NET_WM_PID"), XA_CARDINAL) == own_pid) continue;
-    const auto types = x_.cardinals(w, type_property, XA_ATOM);
-    if (contains(types, dock) || contains(types, desktop)) continue;
-    const auto states = x_.cardinals(w, state_property, XA_ATOM);
-    if (contains(states, hidden)) continue;
-    const auto on_desktop = x_.cardinal(w, x_.atom("_NET_WM_DESKTOP"), XA_CARDINAL);
-    if (on_desktop && current_desktop && *on_desktop != ALL_DESKTOPS && *on_desktop != *current_desktop) continue;
-
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(d, w, x_.root(), 0, 0, &x, &y, &child)) continue;
-    double left = x;
-    double top = y;
-    double width = attributes.width;
-    double height = attributes.height;
-    // The frame the window manager draws around the client (title bar, borders).
-    const auto frame = x_.cardinals(w, x_.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL);
-    if (frame.size() == 4) {
-      left -= static_cast<double>(frame[0]);
-      top -= static_cast<double>(frame[2]);
-      width += static_cast<double>(frame[0] + frame[1]);
-      height += static_cast<double>(frame[2] + frame[3]);
-    }
-    // Client-side decorations draw their shadow inside the window; it is not the window.
-    const auto shadow = x_.cardinals(w, x_.atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL);
-    if (shadow.size() == 4) {
-      left += static_cast<double>(shadow[0]);
-      top += static_cast<double>(shadow[2]);
-      width -= static_cast<double>(shadow[0] + shadow[1]);
-      height -= static_cast<double>(shadow[2] + shadow[3]);
-    }
-    if (width < MIN_WINDOW_SIZE || height < MIN_WINDOW_SIZE) continue;
-    windows.push_back({left, top, width, height, w});
-    if (contains(states, fullscreen)) fullscreen_.insert(w);
-  }
-  return windows;
+  return scan_windows(x_, stacking, current_desktop);
 }
 
 std::optional<app::PointF64> X11Platform::cursor_position() {
@@ -323,6 +372,9 @@ app::PowerState X11Platform::power_state() {
   }
   state.on_battery = has_battery && !mains_online;
   state.low_power_mode = read_line("/sys/firmware/acpi/platform_profile") == "low-power";
+  locked_ = lock_->locked();
+  state.session_locked = locked_;
+  state.layers_unseen = !compositor_;
   return state;
 }
 
@@ -359,25 +411,7 @@ std::optional<std::string> X11Platform::set_start_at_login(bool enabled) {
   return std::nullopt;
 }
 
-void X11Platform::set_activation_handler(std::function<void()> handler) { activation_ = std::move(handler); }
-
-void X11Platform::activate() const {
-  if (activation_) activation_();
-}
-
 double X11Platform::default_corner_radius() const { return DEFAULT_CORNER_RADIUS; }
-
-bool X11Platform::has_fullscreen_window(const app::RectF64& monitor,
-                                        std::span<const app::DesktopWindow> windows) const {
-  if (app::covers_monitor(monitor, windows)) return true;
-  // A window in the fullscreen state counts on the monitor that holds its centre.
-  return std::any_of(windows.begin(), windows.end(), [&](const app::DesktopWindow& w) {
-    const double cx = w.x + w.w / 2.0;
-    const double cy = w.y + w.h / 2.0;
-    return fullscreen_.count(w.handle) != 0 && cx >= monitor.x && cx < monitor.x + monitor.w &&
-           cy >= monitor.y && cy < monitor.y + monitor.h;
-  });
-}
 
 std::filesystem::path default_autostart_file() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -23,7 +23,7 @@ TEST(DockStruts, TaskbarOfAMonitor) {
   const RectF64 right_monitor{1920, 0, 1920, 1080};
   struct Case {
     const char* name;
-    std::vector<unsigned long> strut;
+    std::vector<std::uint32_t> strut;
     RectF64 monitor;
     std::optional<RectF64> taskbar;
   };
@@ -46,8 +46,8 @@ TEST(DockStruts, TaskbarOfAMonitor) {
 
 TEST(DockStruts, BottomWinsOverTopLikeTheWorkAreaRule) {
   const RectF64 monitor{0, 0, 1920, 1080};
-  std::vector<RectF64> areas = strut_areas(std::vector<unsigned long>{0, 0, 30, 0}, 1920, 1080);
-  const auto bottom = strut_areas(std::vector<unsigned long>{0, 0, 0, 50}, 1920, 1080);
+  std::vector<RectF64> areas = strut_areas(std::vector<std::uint32_t>{0, 0, 30, 0}, 1920, 1080);
+  const auto bottom = strut_areas(std::vector<std::uint32_t>{0, 0, 0, 50}, 1920, 1080);
   areas.insert(areas.end(), bottom.begin(), bottom.end());
   expect_rect(taskbar_for(monitor, areas), RectF64{0, 1030, 1920, 50}, "bottom first");
 }

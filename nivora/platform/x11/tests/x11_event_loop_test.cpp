@@ -36,9 +36,10 @@ public:
 class X11EventLoopTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    auto connection = Connection::open();
+    if (!connection.ok()) GTEST_SKIP() << "no X server: " << connection.error();
+    x_ = std::move(connection).value();
     std::string error;
-    x_ = Connection::open(error);
-    if (!x_) GTEST_SKIP() << "no X server: " << error;
     loop_ = X11EventLoop::create(*x_, error);
     ASSERT_TRUE(loop_) << error;
   }

@@ -2,28 +2,76 @@
 // GoogleTest first: Xlib defines macros (None, Bool, Status) that clash with it.
 #include <gtest/gtest.h>
 
+#include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/x11_platform.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "nivora/log.h"
+#include "nivora/platform/x11/property_decode.h"
+#include "nivora/platform/x11/window_scan.h"
+
+extern char** environ;
+
 namespace nivora::platform::x11 {
 namespace {
+
+// Another program for the length of one test: the hostile neighbour, a compositor,
+// a bus, a stand-in for logind.
+class Child {
+public:
+  Child(std::string program, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~Child() { stop(); }
+  bool running() const { return pid_ > 0; }
+  void signal(int number) const { kill(pid_, number); }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+Child hostile_client(std::vector<std::string> args) { return Child(HOSTILE_X_CLIENT, std::move(args)); }
+
+std::string title_of(Display* d, Window w) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(d, w, &name) && name != nullptr) title = name;
+  if (name != nullptr) XFree(name);
+  return title;
+}
 
 class X11PlatformTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string error;
-    x_ = Connection::open(error);
-    if (!x_) GTEST_SKIP() << "no X server: " << error;
+    auto connection = Connection::open();
+    if (!connection.ok()) GTEST_SKIP() << "no X server: " << connection.error();
+    x_ = std::move(connection).value();
     dir_ = std::filesystem::temp_directory_path() / ("nivora-x11-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "power");
     platform_ = std::make_unique<X11Platform>(
@@ -69,6 +117,37 @@ protected:
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the manager place it
     return window;
+  }
+
+  // Shows the server's events to the platform, as the event loop does, until `done`
+  // holds; false after `seconds`.
+  template <typename Done>
+  bool pump_until(Done done, double seconds = 10.0) {
+    Display* d = x_->display();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      XSync(d, False);
+      while (XPending(d) > 0) {
+        XEvent event{};
+        XNextEvent(d, &event);
+        x_->observe(event);
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  std::unique_ptr<app::LayerWindow> make_layer() {
+    const auto monitors = platform_->monitors();
+    std::string error;
+    auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
+    EXPECT_TRUE(layer) << error;
+    if (layer) {
+      EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
+    }
+    XSync(x_->display(), False);
+    return layer;
   }
 
   const app::DesktopWindow* find(const std::vector<app::DesktopWindow>& list, Window w) {
@@ -133,7 +212,7 @@ TEST_F(X11PlatformTest, ClicksPassThroughTheLayer) {
   const Window below = open_window(300, 300, 400, 300);
   const auto monitors = platform_->monitors();
   std::string error;
-  auto layer = platform_->create_window(platform_->layer_window_attributes(monitors.front()), error);
+  auto layer = platform_->create_window(app::layer_window_attributes_for(monitors.front()), error);
   ASSERT_TRUE(layer) << error;
   EXPECT_FALSE(platform_->prepare_layer_window(*layer, monitors.front()));
   Display* d = x_->display();
@@ -186,6 +265,247 @@ TEST_F(X11PlatformTest, PowerFollowsTheSystemSupplies) {
   EXPECT_TRUE(platform_->power_state().on_battery);
   std::ofstream(dir_ / "power" / "AC" / "online") << "1\n";
   EXPECT_FALSE(platform_->power_state().on_battery);
+}
+
+TEST_F(X11PlatformTest, MalformedPropertiesCostOnlyTheirOwnValue) {
+  log::Capture capture;
+  Child hostile = hostile_client({"properties", "30"});
+  ASSERT_TRUE(hostile.running());
+  Display* d = x_->display();
+  const double root_w = DisplayWidth(d, x_->screen());
+  const double root_h = DisplayHeight(d, x_->screen());
+  // Until the manager has listed every case (and the settings have gone round once).
+  std::vector<app::DesktopWindow> list;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    list = platform_->desktop_windows();
+    if (i >= 30 && list.size() >= 9) break;
+  }
+  std::set<std::string> titles;
+  for (const app::DesktopWindow& w : list) {
+    titles.insert(title_of(d, static_cast<Window>(w.handle)));
+    EXPECT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.w) && std::isfinite(w.h));
+    EXPECT_GE(w.x, -root_w);
+    EXPECT_GE(w.y, -root_h);
+    EXPECT_LE(w.x + w.w, 2 * root_w) << title_of(d, static_cast<Window>(w.handle));
+    EXPECT_LE(w.y + w.h, 2 * root_h) << title_of(d, static_cast<Window>(w.handle));
+  }
+  // Garbage in one property loses that value, not the window.
+  for (const char* kept : {"frame right 0xFFFFFFFF", "frame right and bottom 0x7FFFFFFF", "frame of three items",
+                           "frame in 8-bit format", "frame of type STRING", "state of type CARDINAL in 16-bit format",
+                           "window type of type INTEGER", "pid of type STRING", "desktop 0xFFFFFFFF (every desktop)"}) {
+    EXPECT_TRUE(titles.count(kept)) << kept;
+  }
+  EXPECT_FALSE(titles.count("desktop 12345")) << "a window on a desktop that is not shown";
+  EXPECT_FALSE(titles.count("shadow wider than the window")) << "nothing left of it";
+
+  for (int round = 0; round < 6; ++round) {  // the settings change every second
+    for (const app::MonitorInfo& m : platform_->monitors()) {
+      EXPECT_GE(m.scale, MIN_SCALE);
+      EXPECT_LE(m.scale, MAX_SCALE);
+      if (!m.taskbar_present) continue;
+      EXPECT_GE(m.taskbar.x, m.rect.x);
+      EXPECT_GE(m.taskbar.y, m.rect.y);
+      EXPECT_LE(m.taskbar.x + m.taskbar.w, m.rect.x + m.rect.w);
+      EXPECT_LE(m.taskbar.y + m.taskbar.h, m.rect.y + m.rect.h);
+    }
+    platform_->desktop_windows();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  // However often the same garbage is met, it is mentioned once.
+  std::set<std::string> noted;
+  for (const std::string& line : capture.lines()) {
+    if (line.find("ignorado") == std::string::npos) continue;
+    EXPECT_TRUE(noted.insert(line).second) << "logged twice: " << line;
+  }
+  EXPECT_FALSE(noted.empty());
+}
+
+TEST_F(X11PlatformTest, WindowsClosingDuringTheScanAreSkipped) {
+  Child hostile = hostile_client({"race", "8"});
+  ASSERT_TRUE(hostile.running());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+  int scans = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const app::DesktopWindow& w : platform_->desktop_windows()) {
+      EXPECT_GE(w.w, MIN_WINDOW_SIZE);
+      EXPECT_GE(w.h, MIN_WINDOW_SIZE);
+    }
+    if (scans % 20 == 0) {
+      EXPECT_FALSE(platform_->monitors().empty());
+    }
+    ++scans;
+  }
+  EXPECT_GT(scans, 0);
+  EXPECT_FALSE(x_->lost());
+}
+
+TEST_F(X11PlatformTest, AFloodOfWindowsIsCutToTheFrontMost) {
+  Child hostile = hostile_client({"flood", "2000", "60"});
+  ASSERT_TRUE(hostile.running());
+  std::vector<app::DesktopWindow> list;
+  for (int i = 0; i < 300 && list.size() < 300; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    list = platform_->desktop_windows();
+  }
+  // The front-most part of the list, of which a third is on the screen.
+  EXPECT_GE(list.size(), MAX_SCANNED_WINDOWS / 3);
+  EXPECT_LE(list.size(), MAX_SCANNED_WINDOWS / 3 + 1);
+  for (const app::DesktopWindow& w : list) EXPECT_GT(w.x + w.w, 0) << "windows off the screen are left out";
+}
+
+std::vector<Window> root_children_bottom_to_top(Display* d, Window root) {
+  Window root_return = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> list;
+  if (XQueryTree(d, root, &root_return, &parent, &children, &count) && children != nullptr) {
+    list.assign(children, children + count);
+    XFree(children);
+  }
+  return list;
+}
+
+Window frame_of(Display* d, Window w) {
+  for (;;) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return w;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+TEST_F(X11PlatformTest, AScreenSizeChangeMovesTheMonitorAndItsTaskbar) {
+  Display* d = x_->display();
+  const int width = DisplayWidth(d, x_->screen());
+  const int height = DisplayHeight(d, x_->screen());
+  open_window(0, height - 40, static_cast<unsigned>(width), 40, false,
+              {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint32_t>(width - 1)});
+  ASSERT_TRUE(platform_->monitors().front().taskbar_present);
+  const std::string output = platform_->monitors().front().name;
+  // A smaller mode on the virtual screen's one output, as a resolution change.
+  if (std::system(("xrandr --newmode nivora-test 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync && "
+                   "xrandr --addmode " + output + " nivora-test && xrandr --output " + output + " --mode nivora-test")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "this X server cannot change its mode";
+  }
+  const bool followed = pump_until([&] { return DisplayWidth(d, x_->screen()) == 1280; });
+  const auto monitors = platform_->monitors();
+  const std::string restore = "xrandr --output " + output + " --mode " + std::to_string(width) + "x" +
+                              std::to_string(height) + "; xrandr --delmode " + output + " nivora-test; "
+                              "xrandr --rmmode nivora-test";
+  EXPECT_EQ(std::system(restore.c_str()), 0);
+  pump_until([&] { return DisplayWidth(d, x_->screen()) == width; });
+  ASSERT_TRUE(followed) << "the screen size seen by Xlib follows the change";
+  EXPECT_DOUBLE_EQ(monitors.front().rect.w, 1280);
+  EXPECT_DOUBLE_EQ(monitors.front().rect.h, 800);
+  // The panel's strut still names the old width; it is cut to the new screen.
+  ASSERT_TRUE(monitors.front().taskbar_present);
+  EXPECT_DOUBLE_EQ(monitors.front().taskbar.y, 760);
+  EXPECT_DOUBLE_EQ(monitors.front().taskbar.w, 1280);
+}
+
+TEST_F(X11PlatformTest, LayersAppearWhenACompositorStartsAndGoWhenItEnds) {
+  if (x_->compositor_running()) GTEST_SKIP() << "a compositor is already running";
+  // A platform made now sees no compositor.
+  platform_ = std::make_unique<X11Platform>(*x_, X11PlatformOptions{dir_ / "a.desktop", "nivora", dir_ / "power"});
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  Display* d = x_->display();
+  auto shown_rectangles = [&] {
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(d, static_cast<Window>(layer->id()), ShapeBounding, &count, &ordering);
+    if (rectangles != nullptr) XFree(rectangles);
+    return count;
+  };
+  EXPECT_EQ(shown_rectangles(), 0) << "nothing shows without a compositor";
+  EXPECT_TRUE(platform_->power_state().layers_unseen) << "and nothing is drawn";
+
+  Child compositor("xcompmgr", {});
+  ASSERT_TRUE(compositor.running());
+  EXPECT_TRUE(pump_until([&] { return shown_rectangles() > 0; })) << "the layer shows once a compositor runs";
+  EXPECT_FALSE(platform_->power_state().layers_unseen);
+
+  compositor.stop();
+  EXPECT_TRUE(pump_until([&] { return shown_rectangles() == 0; })) << "and hides when it ends";
+  EXPECT_TRUE(platform_->power_state().layers_unseen);
+}
+
+TEST_F(X11PlatformTest, OtherProgramsPopupsStayAboveTheLayerAfterARestack) {
+  Display* d = x_->display();
+  const Window below = open_window(100, 100, 400, 300);
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  platform_->restack_layers();
+  // A menu of another program: override-redirect, mapped above everything.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window popup = XCreateWindow(d, x_->root(), 150, 150, 120, 200, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect, &attributes);
+  windows_.push_back(popup);
+  XMapRaised(d, popup);
+  // A window raised by the manager changes the stacking; the layers follow.
+  const Window raised = open_window(300, 200, 400, 300);
+  XRaiseWindow(d, raised);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  platform_->restack_layers();
+  XSync(d, False);
+
+  const auto order = root_children_bottom_to_top(d, x_->root());
+  auto position = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  const auto layer_at = position(static_cast<Window>(layer->id()));
+  EXPECT_GT(layer_at, position(frame_of(d, raised))) << "above the topmost managed window";
+  EXPECT_GT(layer_at, position(frame_of(d, below)));
+  EXPECT_LT(layer_at, position(popup)) << "below the other program's popup";
+}
+
+TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
+  const auto bus_socket = dir_ / "system_bus";
+  Child bus("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_socket.string()});
+  ASSERT_TRUE(bus.running());
+  for (int i = 0; i < 100 && !std::filesystem::exists(bus_socket); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + bus_socket.string()).c_str(), 1);
+  Child logind(FAKE_LOGIND, {});
+  ASSERT_TRUE(logind.running());
+  platform_ = std::make_unique<X11Platform>(*x_, X11PlatformOptions{dir_ / "a.desktop", "nivora", dir_ / "power"});
+
+  auto locked_within = [&](bool wanted) {
+    for (int i = 0; i < 100; ++i) {
+      if (platform_->power_state().session_locked == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // logind takes its name
+  EXPECT_TRUE(locked_within(false));
+  logind.signal(SIGUSR1);
+  EXPECT_TRUE(locked_within(true)) << "locked";
+  logind.signal(SIGUSR1);
+  EXPECT_TRUE(locked_within(false)) << "unlocked again";
+  logind.signal(SIGUSR1);
+  EXPECT_TRUE(locked_within(true));
+  // logind gone: the last answer stands and nothing waits for it.
+  logind.stop();
+  bus.stop();
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(platform_->power_state().session_locked);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  if (previous != nullptr) {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "nivora/tray/tray_shell.h"
 #include "nivora/update/install.h"
-#include "wide_text.h"
+#include "nivora/base/win32_text.h"
 
 namespace nivora::tray {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 std::optional<std::string> open_in_browser(const std::string& address) {
   wchar_t system_dir[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "GetSystemDirectoryW: " + win32::error_text(GetLastError());
+  if (n == 0 || n >= MAX_PATH) return "GetSystemDirectoryW: " + win32::last_error_message();
   const std::wstring program = std::wstring(system_dir) + L"\\rundll32.exe";
   // The address holds no quotes or control characters (checked by the shell), so one
   // pair of quotes keeps it a single argument.
@@ -22,7 +22,7 @@ std::optional<std::string> open_in_browser(const std::string& address) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    return win32::error_text(GetLastError());
+    return win32::last_error_message();
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

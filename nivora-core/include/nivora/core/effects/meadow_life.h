@@ -15,11 +15,11 @@ namespace nivora {
 
 // Flower kinds, as the flower shape knows them (the grass tuft is only drawn).
 enum FlowerKind : std::uint32_t {
-  FLOWER_DAISY = 0,
-  FLOWER_TULIP = 1,
-  FLOWER_CLOVER = 2,
-  FLOWER_DANDELION = 3,
-  FLOWER_GRASS_TUFT = 4,
+  FLOWER_DAISY = flower::DAISY,
+  FLOWER_TULIP = flower::TULIP,
+  FLOWER_CLOVER = flower::CLOVER,
+  FLOWER_DANDELION = flower::DANDELION,
+  FLOWER_GRASS_TUFT = flower::GRASS_TUFT,
 };
 
 // Never more flowers than this on a layer, however wide.
@@ -54,6 +54,7 @@ enum ButterflyMode : std::uint64_t {
 struct Butterfly {
   std::uint64_t mode = BUTTERFLY_WANDERING;
   std::uint64_t target = 0;  // index into the flowers while visiting
+  float target_x = 0.0f;     // that flower's stem x: indices shift when flowers go
   Vec2 pos;
   Vec2 vel;
   float age = 0.0f;

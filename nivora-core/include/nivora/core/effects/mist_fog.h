@@ -24,9 +24,10 @@ public:
   // Recomputes the targets from the scene's windows.
   void rebuild_targets(const Scene& scene);
 
-  // Moves each row to the right by its own speed, then smooths the rows into each other.
-  // `drift_phase` and `band_phase` are the slowly advancing noise coordinates.
-  void drift(float dt, float scale, float drift_phase, float band_phase, std::uint32_t noise_seed);
+  // Moves each row's departures from the targets to the right by the row's own speed,
+  // then smooths them into the rows above and below; fog that matches its targets
+  // stays put. `drift_phase` and `band_phase` are the slowly advancing noise coordinates.
+  void drift(float dt, float drift_phase, float band_phase, std::uint32_t noise_seed);
   // Eases the density towards the targets.
   void relax(float dt);
   // Thins the fog around the cursor.
@@ -42,8 +43,9 @@ public:
 private:
   ValueGrid density_;
   ValueGrid target_;
-  ValueGrid scratch_;
+  ValueGrid scratch_;  // departures from the targets while drifting
   float height_ = 0.0f;
+  float scale_ = 1.0f;  // the layer scale, within what cells can be sized for
 };
 
 }  // namespace nivora

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,10 @@
 #include "nivora/app/layer.h"
 #include "nivora/app/platform.h"
 #include "nivora/app/power.h"
+#include "nivora/app/retry_schedule.h"
 #include "nivora/app/shell.h"
 #include "nivora/app/update_checker.h"
+#include "nivora/base/result.h"
 #include "nivora/clock/season.h"
 #include "nivora/core/effect.h"
 #include "nivora/i18n/translator.h"
@@ -38,6 +41,10 @@ inline constexpr Duration HOUSEKEEPING_INTERVAL = std::chrono::seconds(30);
 inline constexpr Duration SCAN_INTERVAL = std::chrono::milliseconds(100);
 inline constexpr Duration UPDATE_CHECK_INTERVAL = std::chrono::hours(24);
 inline constexpr Duration IDLE_WAKE_INTERVAL = std::chrono::seconds(1);
+// A monitor whose layer could not be built is tried again after these delays,
+// doubling from the first to the longest.
+inline constexpr Duration LAYER_RETRY_FIRST_DELAY = std::chrono::seconds(3);
+inline constexpr Duration LAYER_RETRY_LONGEST_DELAY = std::chrono::minutes(5);
 
 // Where AppState takes its settings, language, season and helpers from.
 // `AppSources::system()` gives the real program's.
@@ -99,6 +106,8 @@ public:
   bool prefs_unsaved() const { return prefs_store_.unsaved(); }
   // Destroys every layer and builds one per monitor.
   void recreate_layers();
+  // Failed monitors (by name) and when to try them again.
+  const std::map<std::string, RetrySchedule>& layer_retries() const { return layer_retries_; }
 
   Preferences& preferences() { return prefs_; }
   const Preferences& preferences() const { return prefs_; }
@@ -139,9 +148,13 @@ private:
   // True when the program is ending for the new version.
   bool install_staged_update();
   void open_website();
-  std::optional<Layer> build_layer(const MonitorInfo& monitor, std::string& error);
-  // Tries again for the monitors whose layer could not be built, keeping the others.
-  void add_missing_layers();
+  Result<Layer> build_layer(const MonitorInfo& monitor);
+  // Builds the monitor's layer, or logs why not (at error the first time, at debug
+  // when it fails again) and schedules the next attempt.
+  std::optional<Layer> try_layer(const MonitorInfo& monitor, Instant now);
+  // Tries again for the monitors whose layer could not be built and whose retry is
+  // due, keeping the others.
+  void add_missing_layers(Instant now);
   EffectKind wanted_kind() const;
 
   Platform& platform_;
@@ -161,6 +174,7 @@ private:
   std::optional<render::GpuContext> gpu_context_;
   std::vector<MonitorInfo> monitors_;  // as the layers were built from them
   std::vector<Layer> layers_;
+  std::map<std::string, RetrySchedule> layer_retries_;
 
   std::optional<std::filesystem::path> staging_folder_;
   std::function<std::optional<std::string>(const update::Ready&)> install_update_;

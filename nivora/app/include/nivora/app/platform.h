@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +42,8 @@ struct DesktopWindow {
   double w = 0.0;
   double h = 0.0;
   std::uint64_t handle = 0;
+  // The window manager says the window is full-screen (X11), whatever its rectangle.
+  bool fullscreen_state = false;
 };
 
 struct PowerState {
@@ -51,6 +51,7 @@ struct PowerState {
   bool low_power_mode = false;
   bool session_locked = false;
   bool display_asleep = false;
+  bool layers_unseen = false;  // nothing can show the layers (no compositor on X11)
 };
 
 // What the layer window should be; the platform's window code creates it.
@@ -82,7 +83,6 @@ class Platform {
 public:
   virtual ~Platform() = default;
   virtual std::vector<MonitorInfo> monitors() = 0;
-  virtual WindowAttributes layer_window_attributes(const MonitorInfo& monitor) = 0;
   // Creates a window from attributes (the window layer's job, kept behind this seam).
   // Returns the window or an error text.
   virtual std::unique_ptr<LayerWindow> create_window(const WindowAttributes& attributes,
@@ -90,6 +90,9 @@ public:
   // Click-through, never activated, no taskbar button. An error text on failure.
   virtual std::optional<std::string> prepare_layer_window(LayerWindow& window,
                                                           const MonitorInfo& monitor) = 0;
+  // Puts the layer windows back above windows that other programs raised since the
+  // last call. Separate from the desktop scan, which only reads.
+  virtual void restack_layers() = 0;
   virtual std::vector<DesktopWindow> desktop_windows() = 0;
   virtual std::optional<PointF64> cursor_position() = 0;
   virtual PowerState power_state() = 0;
@@ -97,11 +100,7 @@ public:
   // An error text on failure.
   virtual std::optional<std::string> set_start_at_login(bool enabled) = 0;
   virtual bool supports_start_at_login() const = 0;
-  virtual void set_activation_handler(std::function<void()> handler) = 0;
   virtual double default_corner_radius() const = 0;
-  // True when a window of the list covers the monitor rectangle within 2 pixels.
-  virtual bool has_fullscreen_window(const RectF64& monitor,
-                                     std::span<const DesktopWindow> windows) const = 0;
 };
 
 }  // namespace nivora::app

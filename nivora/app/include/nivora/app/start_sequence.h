@@ -13,6 +13,7 @@
 
 #include "nivora/app/event_loop.h"
 #include "nivora/base/result.h"
+#include "nivora/base/version.h"
 #include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/update/install.h"
@@ -20,7 +21,7 @@
 namespace nivora::app {
 
 inline constexpr const char* PROCESS_LOG_TARGET = "nivora_app";
-inline constexpr const char* PRODUCT_LINE = "Nivora App 0.1.0";
+inline constexpr const char* PRODUCT_LINE = PRODUCT_NAME_AND_VERSION;
 inline constexpr const char* LOG_FILE_NAME = "nivora.log";
 #ifdef _WIN32
 inline constexpr const char* ALREADY_RUNNING_LINE =
@@ -94,6 +95,9 @@ public:
   // it until the process ends), `busy` when another instance does, any other failure
   // when the lock itself cannot be made (its name and the reason in the message).
   virtual Status try_single_instance() = 0;
+  // A second start: asks the instance that holds the lock to open its menu at the
+  // pointer, so that starting the program again shows something.
+  virtual void notify_running_instance() {}
   virtual Clock& clock() = 0;
   // Creates the event loop on this thread (which also makes the process
   // per-monitor DPI aware); nullptr with `error` set on failure.

@@ -38,6 +38,7 @@ struct MenuInputs {
   bool prefs_unsaved = false;  // changes made now will be lost at exit
 };
 
+inline constexpr std::string_view QUIT_ID = "quit";
 inline constexpr std::string_view UPDATE_INSTALL_ID = "update:install";
 inline constexpr std::string_view UPDATE_DOWNLOAD_ID = "update:download";
 

@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "nivora/base/version.h"
+
 namespace nivora::update {
 
-inline constexpr std::string_view RUNNING_VERSION = "0.1.0";
+inline constexpr std::string_view RUNNING_VERSION = PRODUCT_VERSION;
 
 // Leading "v"s removed, cut at the first "-" or "+", split at ".", each piece a
 // decimal number (0 when empty, not all digits, or too large for 64 bits).

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -20,38 +19,50 @@ struct X11PlatformOptions {
   std::filesystem::path power_supply_dir = "/sys/class/power_supply";
 };
 
+class SessionLock;
+
 class X11Platform final : public app::Platform {
 public:
+  // Watches the screen, the compositor and the desktop settings through `connection`.
   X11Platform(Connection& connection, X11PlatformOptions options);
+  ~X11Platform() override;
 
   std::vector<app::MonitorInfo> monitors() override;
-  app::WindowAttributes layer_window_attributes(const app::MonitorInfo& monitor) override;
   std::unique_ptr<app::LayerWindow> create_window(const app::WindowAttributes& attributes,
                                                   std::string& error) override;
   std::optional<std::string> prepare_layer_window(app::LayerWindow& window,
                                                   const app::MonitorInfo& monitor) override;
+  void restack_layers() override;
   std::vector<app::DesktopWindow> desktop_windows() override;
   std::optional<app::PointF64> cursor_position() override;
   app::PowerState power_state() override;
   bool start_at_login_enabled() override;
   std::optional<std::string> set_start_at_login(bool enabled) override;
   bool supports_start_at_login() const override { return true; }
-  void set_activation_handler(std::function<void()> handler) override;
   double default_corner_radius() const override;
-  bool has_fullscreen_window(const app::RectF64& monitor,
-                             std::span<const app::DesktopWindow> windows) const override;
-
-  // What the tray's activation calls (the handler the application gave).
-  void activate() const;
 
 private:
+  // Xft.dpi as the desktop's settings daemon publishes it now.
+  std::optional<double> desktop_dpi() const;
+  // Screen, monitor, settings, strut and compositor changes; true when the layers
+  // should follow.
+  bool on_event(XEvent& event);
+  void compositor_changed(bool running);
+  // Just above the topmost managed window (the top of the stacking list), so that
+  // menus, popups and tooltips of other programs stay above the layers.
+  void restack_above(const std::vector<std::uint32_t>& stacking);
+
   Connection& x_;
   X11PlatformOptions options_;
-  std::function<void()> activation_;
-  std::set<std::uint64_t> fullscreen_;  // windows in the fullscreen state at the last scan
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
-  std::vector<unsigned long> last_stacking_;
-  bool warned_no_compositor_ = false;
+  std::vector<std::uint32_t> last_stacking_;
+  bool compositor_ = false;
+  Atom compositor_selection_ = 0;
+  int randr_event_base_ = 0;
+  int xfixes_event_base_ = 0;
+  std::set<unsigned long> docks_;  // whose strut changes are watched
+  std::unique_ptr<SessionLock> lock_;
+  bool locked_ = false;
 };
 
 // The user's autostart entry path: $XDG_CONFIG_HOME/autostart (or ~/.config/autostart).

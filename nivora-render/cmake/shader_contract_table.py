@@ -1,0 +1,63 @@
+"""The numbers the C++ side and the shaders must agree on, written once.
+
+generate_shader_contract.py turns this table into nivora/core/shader_contract.h
+and shader_contract.glsl. Changing a number here changes both sides; what the
+effects put in a frame and what the shaders read from it cannot drift apart.
+"""
+
+# Shape ids by family: the Instance::shape values the particle program draws.
+# The numbers are part of the frame format; add new shapes at the end.
+SHAPE_FAMILIES = [
+    ("drawn by any effect; also what an unknown id falls back to", [("DROPLET", 2)]),
+    ("winter: frost and aurora", [
+        ("SHARD", 1), ("CRUST", 3), ("ICICLE", 4), ("FLAKE", 5), ("PLOW", 6),
+        ("SNOW_SEGMENT", 7), ("PENGUIN", 18),
+    ]),
+    ("meadow: dandelions", [("SEED", 0), ("BUTTERFLY", 19), ("FLOWER", 20), ("LAMB", 21)]),
+    ("beach: tide", [("SHELL", 8), ("STARFISH", 9), ("PEBBLE", 10), ("CRAB", 11), ("BOAT", 12), ("FISH", 13)]),
+    ("woodland: mist", [("WEB", 14), ("MUSHROOM", 15), ("HEDGEHOG", 16), ("SPIDER", 17)]),
+]
+
+# Occlusion depth of an instance: how many leading occluders may hide it.
+OCCLUSION_LAYERS = [
+    ("LAYER_DOCK", 0.0, "nothing hides it"),
+    ("LAYER_FREE", 1000000.0, "every occluder hides it"),
+]
+
+# At most this many rects and occluders reach the shader.
+MAX_SHADER_RECTS = 32
+
+# The particle program's per-instance inputs: attribute name -> location.
+# (The byte layout is the Instance struct's; see particle_instance_layout.)
+VERTEX_ATTRIBUTES = [
+    ("POS", 0), ("SIZE", 1), ("ROT", 2), ("COLOR", 3),
+    ("SHAPE", 4), ("SEED", 5), ("AUX", 6), ("LAYER", 7),
+]
+
+# FrameOutput::params: this many floats, sent to the shaders as vec4s.
+FRAME_PARAM_COUNT = 8
+# The slots a full-screen pass reads, per effect. Slot 0 is every pass's intensity.
+FRAME_PARAMS = [
+    ("", [("INTENSITY", 0, "every pass's intensity")]),
+    ("frost", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
+    ("mist", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
+    ("tide", [
+        ("BAND", 1, "height in pixels of the band water and sand stay in"),
+        ("SPACING", 2, "pixels between grid columns"),
+    ]),
+    ("aurora", [
+        ("CURSOR_X", 2, "cursor position in layer pixels"),
+        ("CURSOR_Y", 3, ""),
+        ("CURSOR_SPEED", 4, "cursor speed as a share of the fastest that counts, 0..1"),
+        ("CURSOR_PRESENT", 5, "1 while the cursor is over the layer, else 0"),
+    ]),
+]
+
+# The tide's grid: one column per spacing, one row per quantity (a share of the band).
+TIDE_GRID_ROWS = [("WATER_ROW", 0), ("SAND_ROW", 1)]
+
+# The flower shape's seed: kind * FLOWER_KIND_STRIDE + a variation below the stride.
+FLOWER_KINDS = [("DAISY", 0), ("TULIP", 1), ("CLOVER", 2), ("DANDELION", 3), ("GRASS_TUFT", 4)]
+FLOWER_KIND_STRIDE = 100.0
+# The flower instance's aux is its growth 0..1, or at least this for a dandelion's seed ball.
+FLOWER_SEED_BALL_STATE = 2.0

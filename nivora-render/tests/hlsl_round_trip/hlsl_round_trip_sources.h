@@ -1,0 +1,14 @@
+// Each program's HLSL text (what the Direct3D 11 backend compiles) read back into
+// GLSL 330 by glslang's HLSL front end and spirv-cross at build time.
+#pragma once
+
+#include <span>
+
+#include "nivora/render/gpu.h"
+#include "nivora/render/shader_program.h"
+
+namespace nivora::render {
+
+std::span<const gpu::ShaderSource> hlsl_round_trip_sources(ShaderProgram program);
+
+}  // namespace nivora::render
