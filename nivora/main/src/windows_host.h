@@ -20,7 +20,7 @@ class WindowsProcessHost final : public app::ProcessHost {
 public:
   bool stderr_is_terminal() override;
   std::optional<std::filesystem::path> data_folder() override;
-  bool try_single_instance() override;
+  Status try_single_instance() override;
   void notify_running_instance() override;
   app::Clock& clock() override { return clock_; }
   std::unique_ptr<app::EventLoop> create_event_loop(std::string& error) override;
