@@ -20,23 +20,34 @@ set -euo pipefail
 # Inside xvfb-run: the window manager, the compositor, two windows, the program and
 # the screenshots. Everything comes from the environment of the outer run.
 if [[ ${1:-} == --inside-virtual-desktop ]]; then
+  helpers=()
   openbox >/dev/null 2>&1 &
+  helpers+=($!)
   sleep 1
   xcompmgr >/dev/null 2>&1 &
+  helpers+=($!)
   xsetroot -solid '#2f5d8a' 2>/dev/null || true
   xclock -geometry 320x200+160+260 >/dev/null 2>&1 &
+  helpers+=($!)
   xeyes -geometry 420x260+640+220 >/dev/null 2>&1 &
+  helpers+=($!)
   sleep 1
-  dbus-run-session -- "$program" &
-  app=$!
+  # The session bus wrapper passes on the program's own exit status; the stop signal
+  # goes to the program itself, so it ends through its own path before the display goes.
+  rm -f "$out/program.pid"
+  dbus-run-session -- sh -c 'echo $$ > "$0/program.pid"; exec "$1"' "$out" "$program" &
+  session=$!
   step=$((seconds / shots))
   for ((i = 1; i <= shots; i++)); do
     sleep "$step"
     import -window root "$out/shot-$i.png"
   done
-  kill -TERM "$app"
-  wait "$app"
-  exit $?
+  [[ -s $out/program.pid ]] && kill -TERM "$(cat "$out/program.pid")" 2>/dev/null
+  status=0
+  wait "$session" || status=$?
+  kill "${helpers[@]}" 2>/dev/null || true
+  wait "${helpers[@]}" 2>/dev/null || true
+  exit "$status"
 fi
 
 cd "$(dirname "$0")/.."
@@ -107,6 +118,10 @@ echo "x11-run: no display; running on a virtual ${size} desktop for ${seconds} s
 status=0
 xvfb-run -a -s "-screen 0 ${size}x24" "$0" --inside-virtual-desktop || status=$?
 cp "$XDG_DATA_HOME/Nivora App/nivora.log" "$out/nivora.log" 2>/dev/null || true
-echo "x11-run: program exited with status $status"
+if [[ $status == 0 ]]; then
+  echo "x11-run: the program ended normally"
+else
+  echo "x11-run: the program exited with status $status (see the log)"
+fi
 echo "x11-run: screenshots: $(ls "$out"/shot-*.png | tr '\n' ' ')"
 echo "x11-run: log: $out/nivora.log"

@@ -4,12 +4,14 @@
 #include "nivora/core/grid.h"
 #include "nivora/core/noise.h"
 #include "nivora/core/rng.h"
+#include "quadratic_edges.h"
 
 namespace nivora {
 namespace {
 
-// 40 overlapping windows on a 4K layer with a bottom dock.
-Scene cluttered_desktop() {
+// `count` windows on a 4K layer with a bottom dock: sizes and places as a busy
+// desktop has them, so fronts cover parts of the windows behind.
+Scene cluttered_desktop(int count) {
   Scene s;
   s.width = 3840;
   s.height = 2160;
@@ -17,7 +19,7 @@ Scene cluttered_desktop() {
   s.dock_present = true;
   s.dock = {0, 2100, 3840, 60};
   std::uint64_t rng = 7;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < count; ++i) {
     const float w = 300 + 900 * next_f32(rng);
     const float h = 200 + 700 * next_f32(rng);
     s.windows.push_back({next_f32(rng) * (3840 - w), next_f32(rng) * (2100 - h), w, h, std::uint64_t(i + 1)});
@@ -25,15 +27,49 @@ Scene cluttered_desktop() {
   return s;
 }
 
-void BM_ComputeEdges40Windows(benchmark::State& state) {
-  Scene s = cluttered_desktop();
+void window_counts(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(100)->Arg(2000)->ArgName("windows")->Unit(benchmark::kMicrosecond);
+}
+
+// The visible window edges, as the scene computes them.
+void BM_ComputeEdges(benchmark::State& state) {
+  Scene s = cluttered_desktop(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     compute_edges(s);
     benchmark::DoNotOptimize(s.ledges.data());
   }
   state.counters["ledges"] = static_cast<double>(s.ledges.size());
+  state.counters["undersides"] = static_cast<double>(s.undersides.size());
 }
-BENCHMARK(BM_ComputeEdges40Windows);
+BENCHMARK(BM_ComputeEdges)->Apply(window_counts);
+
+// The same edges every-window-against-every-window, the way they were computed before.
+void BM_QuadraticEdges(benchmark::State& state) {
+  Scene s = cluttered_desktop(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    reference::quadratic_edges(s);
+    benchmark::DoNotOptimize(s.ledges.data());
+  }
+  state.counters["ledges"] = static_cast<double>(s.ledges.size());
+  state.counters["undersides"] = static_cast<double>(s.undersides.size());
+}
+BENCHMARK(BM_QuadraticEdges)->Apply(window_counts);
+
+// A desktop scan in which one window moved: changes recorded and edges recomputed.
+void BM_UpdateSceneOneWindowMoved(benchmark::State& state) {
+  Scene s = cluttered_desktop(static_cast<int>(state.range(0)));
+  std::vector<SceneWindow> windows = s.windows;
+  compute_edges(s);
+  float nudge = 5.0f;
+  for (auto _ : state) {
+    windows[0].x += nudge;
+    nudge = -nudge;
+    update_scene(s, windows, s.dock_present, s.dock);
+    s.changes.clear();
+    benchmark::DoNotOptimize(s.ledges.data());
+  }
+}
+BENCHMARK(BM_UpdateSceneOneWindowMoved)->Apply(window_counts);
 
 // Noise for every cell of a frost grid covering a 4K layer (cell 8 px).
 void BM_Noise2Frost4K(benchmark::State& state) {

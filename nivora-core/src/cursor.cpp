@@ -1,8 +1,12 @@
 #include "nivora/core/cursor.h"
 
+#include <cmath>
+
 namespace nivora {
 
 void update_scene_cursor(Scene& scene, std::optional<Vec2> cursor, float frame_seconds) {
+  // A position that is not a number is no position: the cursor counts as elsewhere.
+  if (cursor && !(std::isfinite(cursor->x) && std::isfinite(cursor->y))) cursor.reset();
   if (cursor) {
     if (frame_seconds > 0.0f && scene.previous_cursor_present) {
       scene.cursor_velocity = {

@@ -66,7 +66,9 @@ TEST(FrostEffect, RenderFillsTheFrostPassAndDrawsInOrder) {
   for (int frame = 0; frame < 120; ++frame) advance_frame(*frost, desk.scene(), out, clock, STEP_SECONDS);
   EXPECT_EQ(out.pass, PASS_FROST);
   EXPECT_FLOAT_EQ(out.params[0], 1.0f);
-  EXPECT_FLOAT_EQ(out.params[1], 8.0f);
+  // The pass reads the grid in cells of params[1] pixels: they must tile the layer.
+  EXPECT_GE(out.params[1] * static_cast<float>(out.grid_cols), desk.scene().width);
+  EXPECT_LT(out.params[1] * static_cast<float>(out.grid_cols - 1), desk.scene().width);
   EXPECT_EQ(out.grid_cols, 80u);
   EXPECT_EQ(out.grid_rows, 45u);
   EXPECT_EQ(out.grid.size(), 80u * 45u);

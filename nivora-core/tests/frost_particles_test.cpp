@@ -159,7 +159,7 @@ struct PlowDesk {
     state.rng = 99;
     clumps.reserve();
     plow.reserve();
-    SnowCap& floor = caps.all()[caps.fetch_or_create(FLOOR_ID, {0, 300, 600, 0}, state.spacing)];
+    SnowCap& floor = caps.all()[caps.fetch_or_create(FLOOR_ID, {0, 300, 600, 0}, 600, state.spacing)];
     for (float& h : floor.heights) h = fill * FLOOR_SNOW_FACTOR * state.max_cap_height();
   }
   void step() { plow.step(1.0f / 30.0f, scene, caps, clumps, state); }

@@ -29,7 +29,9 @@ TEST(MistEffect, RenderHandsTheMistPassItsGridAndParameters) {
   advance_frame(*mist, scene, out, clock, STEP_SECONDS);
   EXPECT_EQ(out.pass, PASS_MIST);
   EXPECT_FLOAT_EQ(out.params[0], 0.65f);
-  EXPECT_FLOAT_EQ(out.params[1], 16.0f);
+  // The pass reads the grid in cells of params[1] pixels: they must tile the layer.
+  EXPECT_GE(out.params[1] * static_cast<float>(out.grid_cols), scene.width);
+  EXPECT_LT(out.params[1] * static_cast<float>(out.grid_cols - 1), scene.width);
   EXPECT_EQ(out.grid_cols, 80u);
   EXPECT_EQ(out.grid_rows, 45u);
   ASSERT_EQ(out.grid.size(), 80u * 45u);

@@ -2,9 +2,12 @@
 // desktop and prints one 64-bit digest per effect of every frame's whole
 // output (instances, grid, rects, occluders, params, pass). Refactors that must
 // not change behaviour or pixels are checked by comparing these lines before
-// and after; --per-second prints a digest per second to find where two runs part.
+// and after; --per-second prints a digest per second to find where two runs part,
+// and --ignore-param N leaves out a parameter slot no shader reads (for a change
+// that stops filling it).
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -33,12 +36,13 @@ struct Digest {
     bytes(&n, sizeof n);
     if (!items.empty()) bytes(items.data(), items.size() * sizeof(T));
   }
-  void frame(const nivora::FrameOutput& out, std::uint64_t particles) {
+  void frame(const nivora::FrameOutput& out, std::uint64_t particles, int ignored_param) {
     list(out.instances);
     list(out.grid);
     list(out.rects);
     list(out.occluders);
-    bytes(out.params.data(), sizeof(float) * out.params.size());
+    for (std::size_t i = 0; i < out.params.size(); ++i)
+      if (static_cast<int>(i) != ignored_param) bytes(&out.params[i], sizeof(float));
     bytes(&out.grid_cols, sizeof out.grid_cols);
     bytes(&out.grid_rows, sizeof out.grid_rows);
     bytes(&out.occluder_radius, sizeof out.occluder_radius);
@@ -60,7 +64,7 @@ struct Run {
 constexpr double RUN_SECONDS = 300.0;
 constexpr float FRAME_SECONDS = 1.0f / 30.0f;
 
-std::uint64_t digest_run(nivora::EffectKind kind, const Run& run, bool per_second) {
+std::uint64_t digest_run(nivora::EffectKind kind, const Run& run, bool per_second, int ignored_param) {
   const nivora::tools::ScriptedDesktop desktop(run.width, run.height, run.scale, run.windows);
   nivora::Scene scene;
   scene.width = run.width;
@@ -89,8 +93,8 @@ std::uint64_t digest_run(nivora::EffectKind kind, const Run& run, bool per_secon
     nivora::update_scene(scene, snap.windows, snap.dock_present, snap.dock);
     nivora::update_scene_cursor(scene, snap.cursor, FRAME_SECONDS);
     nivora::advance_frame(*effect, scene, out, clock, FRAME_SECONDS);
-    total.frame(out, effect->particle_count());
-    second.frame(out, effect->particle_count());
+    total.frame(out, effect->particle_count(), ignored_param);
+    second.frame(out, effect->particle_count(), ignored_param);
     if (per_second && f % 30 == 0) {
       std::printf("  %4lld s %016llx\n", f / 30, static_cast<unsigned long long>(second.value));
       second = Digest{};
@@ -103,15 +107,18 @@ std::uint64_t digest_run(nivora::EffectKind kind, const Run& run, bool per_secon
 
 int main(int argc, char** argv) {
   bool per_second = false;
+  int ignored_param = -1;
   std::string_view only;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--per-second") {
       per_second = true;
+    } else if (a == "--ignore-param" && i + 1 < argc) {
+      ignored_param = std::atoi(argv[++i]);
     } else if (a == "--effect" && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: nivora-frame-digest [--effect ID] [--per-second]\n");
+      std::fprintf(stderr, "usage: nivora-frame-digest [--effect ID] [--per-second] [--ignore-param N]\n");
       return 2;
     }
   }
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
     const std::string id(nivora::effect_id(kind));
     if (!only.empty() && only != id) continue;
     for (const Run& run : runs) {
-      const std::uint64_t d = digest_run(kind, run, per_second);
+      const std::uint64_t d = digest_run(kind, run, per_second, ignored_param);
       std::printf("%-10s %4.0fx%-4.0f scale %.1f seed %-3llu %016llx\n", id.c_str(), run.width, run.height,
                   run.scale, static_cast<unsigned long long>(run.seed), static_cast<unsigned long long>(d));
     }

@@ -256,6 +256,8 @@ std::optional<Destination> Destination::file(const std::string& utf8_path, FileM
   return Destination(stream, true, false);
 }
 
+Destination Destination::owned_file(std::FILE* stream) { return Destination(stream, true, false); }
+
 void install(Filter filter, Destination destination) {
   Logger& l = logger();
   std::lock_guard lock(l.mutex);

@@ -11,7 +11,7 @@
 
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/renderer.h"
-#include "win32/layered_presenter.h"
+#include "win32/layered_window_sink.h"
 
 namespace {
 
@@ -62,19 +62,20 @@ FrameOutput particles(std::uint32_t width, std::uint32_t height) {
 
 // Milliseconds for UpdateLayeredWindow alone, with a frame already in the DIB.
 double time_presenter(HWND window, std::uint32_t width, std::uint32_t height) {
-  auto presenter = render::win32::LayeredPresenter::create(window, width, height);
-  if (!presenter.ok()) return -1.0;
-  auto pixels = presenter.value()->pixels();
+  auto sink = render::win32::create_layered_window_sink(window);
+  auto buffer = sink->resize(width, height);
+  if (!buffer.ok()) return -1.0;
+  auto pixels = buffer.value().bytes;
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     const bool band = (i / 4) % width < width / 3;  // an opaque band, the rest clear
-    const std::byte v = band ? std::byte{200} : std::byte{0};
+    const std::uint8_t v = band ? 200 : 0;
     pixels[i] = pixels[i + 1] = pixels[i + 2] = v;
-    pixels[i + 3] = band ? std::byte{255} : std::byte{0};
+    pixels[i + 3] = band ? 255 : 0;
   }
   std::vector<double> ms;
   for (int i = 0; i < TIMED_FRAMES; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!presenter.value()->present().ok()) return -1.0;
+    if (sink->show() != render::gpu::PresentStatus::success) return -1.0;
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(ms.begin(), ms.end());

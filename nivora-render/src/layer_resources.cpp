@@ -41,15 +41,39 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
 
 namespace {
 
-// Assigns a created object or hands its error on.
+// Assigns a created object or hands its failure on.
 template <typename T>
-bool take(std::shared_ptr<T>& slot, gpu::Created<T> created, std::string& error) {
-  if (!created.ok()) {
-    error = created.error();
-    return false;
-  }
+Status take(std::shared_ptr<T>& slot, gpu::Created<T> created) {
+  if (!created.ok()) return created.failure();
   slot = std::move(created.value());
-  return true;
+  return Done{};
+}
+
+// The renderer's shared objects, in the order each needs the ones before.
+Status create_shared_objects(gpu::Device& device, LayerRenderer& r) {
+  using gpu::BindingKind;
+  Status made = take(r.bind_group_layout,
+                     device.create_bind_group_layout(
+                         {"nivora globals",
+                          {
+                              {0, BindingKind::uniform_buffer, gpu::stage::VERTEX | gpu::stage::FRAGMENT},
+                              {1, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
+                              {2, BindingKind::filtering_sampler, gpu::stage::FRAGMENT},
+                          }}));
+  if (made.ok()) made = take(r.pipeline_layout, device.create_pipeline_layout({"nivora", r.bind_group_layout}));
+  if (made.ok()) {
+    made = take(r.uniform_buffer, device.create_buffer({"globals", GLOBALS_SIZE,
+                                                        gpu::usage::UNIFORM | gpu::usage::COPY_DST}));
+  }
+  if (made.ok()) {
+    made = take(r.instance_buffer,
+                device.create_buffer({"particles", INITIAL_INSTANCE_CAPACITY * INSTANCE_STRIDE,
+                                      gpu::usage::VERTEX | gpu::usage::COPY_DST}));
+  }
+  if (made.ok()) made = take(r.sampler, device.create_sampler({.label = "grid"}));
+  if (made.ok()) made = take(r.grid_texture, create_grid_texture(device, 1, 1));
+  if (made.ok()) made = take(r.bind_group, create_globals_bind_group(device, r, r.grid_texture));
+  return made;
 }
 
 }  // namespace
@@ -88,30 +112,9 @@ void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& 
 }
 
 Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
-  using gpu::BindingKind;
-  std::string error;
-  const bool built =
-      take(r.bind_group_layout,
-           device.create_bind_group_layout(
-               {"nivora globals",
-                {
-                    {0, BindingKind::uniform_buffer, gpu::stage::VERTEX | gpu::stage::FRAGMENT},
-                    {1, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
-                    {2, BindingKind::filtering_sampler, gpu::stage::FRAGMENT},
-                }}),
-           error) &&
-      take(r.pipeline_layout, device.create_pipeline_layout({"nivora", r.bind_group_layout}), error) &&
-      take(r.uniform_buffer,
-           device.create_buffer({"globals", GLOBALS_SIZE, gpu::usage::UNIFORM | gpu::usage::COPY_DST}),
-           error) &&
-      take(r.instance_buffer,
-           device.create_buffer({"particles", INITIAL_INSTANCE_CAPACITY * INSTANCE_STRIDE,
-                                 gpu::usage::VERTEX | gpu::usage::COPY_DST}),
-           error) &&
-      take(r.sampler, device.create_sampler({.label = "grid"}), error) &&
-      take(r.grid_texture, create_grid_texture(device, 1, 1), error) &&
-      take(r.bind_group, create_globals_bind_group(device, r, r.grid_texture), error);
-  if (!built) return Error{log::format("recursos gráficos não criados: {}", error)};
+  if (auto made = create_shared_objects(device, r); !made.ok()) {
+    return with_context(made.failure(), "recursos gráficos não criados");
+  }
   r.instance_capacity = INITIAL_INSTANCE_CAPACITY;
   r.grid_width = 1;
   r.grid_height = 1;

@@ -81,7 +81,7 @@ const std::shared_ptr<gpu::TextureView>* target_view(LayerRenderer& r, gpu::Devi
 void render_layer(GpuContext& context, LayerRenderer& r, float scale, float time,
                   const FrameOutput& frame, std::optional<FrameSize> size) {
   if (!context.device_lost) {
-    if (auto why = context.device->lost()) note_device_lost(context, *why);
+    if (auto health = context.device->health(); !health.ok()) note_device_lost(context, health.error());
   }
   if (context.device_lost && !recover_device(context, *r.surface)) return;
   if (!follow_device(context, r)) return;

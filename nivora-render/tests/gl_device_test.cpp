@@ -51,7 +51,7 @@ TEST_F(GlDevice, ProgramThatDoesNotLinkIsRefused) {
   EXPECT_NE(pipeline.error().find("programa não ligado"), std::string::npos) << pipeline.error();
 }
 
-TEST_F(GlDevice, WorkingContextIsNotReportedLost) { EXPECT_FALSE(device().lost().has_value()); }
+TEST_F(GlDevice, WorkingContextIsNotReportedLost) { EXPECT_TRUE(device().health().ok()); }
 
 }  // namespace
 }  // namespace nivora::render

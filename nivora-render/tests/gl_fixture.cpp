@@ -31,7 +31,7 @@ int Image::max_difference(const Image& other) const {
 struct GlTarget::Shared {
   std::string error;
   GpuContext context;
-  std::shared_ptr<gl::OffscreenSurface> surface;
+  std::shared_ptr<OffscreenSurface> surface;
   std::optional<LayerRenderer> renderer;
 };
 
@@ -77,6 +77,11 @@ void GlTarget::render(const FrameOutput& frame, float scale, float time) {
 Image GlTarget::draw(const FrameOutput& frame, float scale, float time) {
   render(frame, scale, time);
   return {SIZE, SIZE, shared()->surface->read_pixels()};
+}
+
+Result<GpuContext*> GlTarget::shared_context() {
+  if (!shared()->renderer) return fail(shared()->error);
+  return &shared()->context;
 }
 
 gpu::Device& GlTarget::device() { return *shared()->context.device; }

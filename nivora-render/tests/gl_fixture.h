@@ -45,6 +45,11 @@ protected:
   gpu::Device& device();
   LayerRenderer& renderer();
 
+public:
+  // The context every GL test shares (one per process: under WGL a second one
+  // would become the thread's current context); why there is none otherwise.
+  static Result<GpuContext*> shared_context();
+
 private:
   struct Shared;
   static Shared* shared();

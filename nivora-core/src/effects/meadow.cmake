@@ -20,7 +20,6 @@ if(BUILD_TESTING)
     LIBS nivora-core)
   target_include_directories(nivora-meadow-tests PRIVATE ${_meadow_root}/tests)
 endif()
-nivora_benchmark(nivora-meadow-bench SOURCES ${_meadow_root}/bench/meadow_bench.cpp LIBS nivora-core)
 # GPU time of the meadow's particles on the headless OpenGL backend (Linux only).
 # The renderer's targets are defined after this list; links resolve at generation.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

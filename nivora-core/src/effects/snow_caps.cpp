@@ -17,9 +17,23 @@ constexpr float BRUSH_REACH_Y = 88.0f;
 constexpr float BRUSH_RATE = 30.0f;
 constexpr float MAX_STEP_PER_SPACING = 0.9f;
 
+// A cap reaches at most this many layer widths past the layer's left edge.
+constexpr float MAX_CAP_REACH_LAYERS = 2.0f;
+// ...and never spans more than this many layer widths in all.
+constexpr float MAX_CAP_LAYERS = 3.0f;
+
 std::size_t column_count(float width, float spacing) {
   const float n = std::ceil(width / spacing);
   return (n > 0.0f ? static_cast<std::size_t>(n) : 0u) + 1u;
+}
+
+// Columns for an owner: its whole width on a sane desktop, but other programs
+// report any size (0x7FFFFFFF wide, sign-extended extents), so the columns stop
+// a layer's width past the right edge and never span more than three layers.
+std::size_t cap_columns(const Rect& rect, float layer_width, float spacing) {
+  const float reach = MAX_CAP_REACH_LAYERS * layer_width - rect.x;
+  const float width = std::min({rect.w, reach, MAX_CAP_LAYERS * layer_width});
+  return column_count(width, spacing);
 }
 
 // Calls f(k) for every column k of `cap` whose x lies within [x0, x1].
@@ -83,7 +97,7 @@ const SnowCap* SnowCaps::find(std::uint64_t owner) const {
   return const_cast<SnowCaps*>(this)->find(owner);
 }
 
-std::size_t SnowCaps::fetch_or_create(std::uint64_t owner, const Rect& rect, float spacing) {
+std::size_t SnowCaps::fetch_or_create(std::uint64_t owner, const Rect& rect, float layer_width, float spacing) {
   for (std::size_t i = 0; i < caps_.size(); ++i)
     if (caps_[i].owner == owner) return i;
   SnowCap cap;
@@ -93,7 +107,7 @@ std::size_t SnowCaps::fetch_or_create(std::uint64_t owner, const Rect& rect, flo
     cap.heights = std::move(spare_columns_.back());
     spare_columns_.pop_back();
   }
-  cap.heights.assign(column_count(rect.w, spacing), 0.0f);
+  cap.heights.assign(cap_columns(rect, layer_width, spacing), 0.0f);
   caps_.push_back(std::move(cap));
   return caps_.size() - 1;
 }
@@ -128,7 +142,7 @@ void SnowCaps::cover(const Scene& scene, float dt, const WinterState& state) {
   for (const EdgeSpan& ledge : scene.ledges) {
     const OwnerLookup owner = find_owner(scene, ledge.id);
     if (!owner.found) continue;
-    const std::size_t index = fetch_or_create(ledge.id, owner.rect, state.spacing);
+    const std::size_t index = fetch_or_create(ledge.id, owner.rect, scene.width, state.spacing);
     if (!(state.clock() < COVER_SECONDS)) continue;
     SnowCap& cap = caps_[index];
     const float row = static_cast<float>(ledge.id % 997u) * 0.37f;
@@ -284,7 +298,7 @@ void SnowGround::build(const Scene& scene, SnowCaps& caps, const WinterState& st
     span.owner_found = owner.found;
     if (owner.found) {
       span.owner = owner.rect;
-      span.cap = caps.fetch_or_create(ledge.id, owner.rect, state.spacing);
+      span.cap = caps.fetch_or_create(ledge.id, owner.rect, scene.width, state.spacing);
     }
     spans_.push_back(span);
   }

@@ -12,6 +12,8 @@
 #include "allocation_counter.h"
 #include "busy_desktop.h"
 #include "effect_profiles.h"
+#include "nivora/core/cursor.h"
+#include "nivora/core/geom.h"
 #include "nivora/core/stepping.h"
 
 namespace nivora::conformance {
@@ -173,6 +175,42 @@ TEST_P(EffectConformance, AfterSixtyDaysTheSceneStillMovesEveryStep) {
   }
   EXPECT_EQ(frozen, 0) << "a frame that repeats the last one means a clock stood still";
   EXPECT_EQ(steps_in(run.desk.scene().time), DAY_60_STEPS + 300);
+}
+
+TEST_P(EffectConformance, HostileWindowsAndScalesNeitherCrashNorPoisonTheFrame) {
+  const EffectProfile& profile = GetParam();
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  // 0xFFFFFFFF read sign-extended, and the largest 32-bit extent, as other programs report them.
+  constexpr float SIGN_EXTENDED = 18446744073709551615.0f;
+  constexpr float INT32_MAX_F = 2147483647.0f;
+  const std::vector<SceneWindow> hostile = {
+      {100, 120, SIGN_EXTENDED, 80, 901},       {60, 150, INT32_MAX_F, INT32_MAX_F, 902},
+      {-INT32_MAX_F, 90, SIGN_EXTENDED, 40, 903}, {200, 100, -150, -60, 904},
+      {NaN, 80, 200, 100, 905},                  {150, NaN, INF, 90, 906},
+      {120, 60, 0, 0, 907},
+  };
+  for (const float scale : {NaN, 0.0f, 1e9f, static_cast<float>(1e300), -2.0f, 1.0f}) {
+    Scene scene;
+    scene.width = profile.width;
+    scene.height = profile.height;
+    scene.scale = scale;
+    update_scene(scene, hostile, true, {0.3f * scene.width, scene.height - 30.0f, 0.4f * scene.width, 30.0f});
+    EffectSeedState seeds{3};
+    auto effect = make_effect(profile.kind, seeds, 1.0f, SnowSettings{}, scene);
+    FrameOutput out;
+    StepClock clock;
+    for (int f = 0; f < 90; ++f) {
+      const float x = f % 3 == 0 ? NaN : (f % 4 == 0 ? 1e7f : 50.0f * static_cast<float>(f % 10));
+      update_scene_cursor(scene, f % 2 == 0 ? std::optional<Vec2>(Vec2{x, scene.height - 5.0f}) : std::nullopt,
+                          STEP_SECONDS);
+      if (f == 30) (void)effect->special();
+      if (f == 60) update_scene(scene, {}, false, {});  // every hostile window goes at once
+      advance_frame(*effect, scene, out, clock, STEP_SECONDS);
+      ASSERT_TRUE(finite_output(out)) << "scale " << scale << ", frame " << f;
+    }
+    profile.bounded_by_layer(*effect, scene);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, EffectConformance, ::testing::ValuesIn(effect_profiles()),

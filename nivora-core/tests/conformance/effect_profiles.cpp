@@ -170,6 +170,15 @@ private:
   bool saw_hedgehog_ = false;
 };
 
+// Snow caps: a layer's width in columns at the finest spacing, three layers at most.
+void caps_bounded(const FrostEffect& frost, const Scene& scene) {
+  const float finest = 6.0f * MIN_LAYER_SCALE;  // column spacing at the smallest scale
+  for (const SnowCap& cap : frost.caps().all())
+    EXPECT_LE(static_cast<float>(cap.heights.size()), 3.0f * scene.width / finest + 2.0f) << cap.owner;
+}
+
+void nothing_per_window(const Effect&, const Scene&) {}
+
 template <class E>
 void set_steps(Effect& effect, std::uint64_t steps) {
   dynamic_cast<E&>(effect).set_clock_steps(steps);
@@ -185,27 +194,29 @@ std::vector<EffectProfile> effect_profiles() {
          EXPECT_FALSE(frost.icicles().all().empty());
          EXPECT_FALSE(frost.flakes().size() == 0);
        },
-       set_steps<FrostEffect>},
+       set_steps<FrostEffect>,
+       [](const Effect& e, const Scene& s) { caps_bounded(dynamic_cast<const FrostEffect&>(e), s); }},
       {EffectKind::aurora, 480, 270, true, 3600.0, [] { return std::make_unique<WinterWatch>(true); },
        [](const Effect& e) { EXPECT_NE(dynamic_cast<const AuroraEffect&>(e).frost().flakes().size(), 0u); },
-       set_steps<AuroraEffect>},
+       set_steps<AuroraEffect>,
+       [](const Effect& e, const Scene& s) { caps_bounded(dynamic_cast<const AuroraEffect&>(e).frost(), s); }},
       {EffectKind::dandelions, 1280, 720, true, 3600.0, [] { return std::make_unique<MeadowWatch>(); },
        [](const Effect& e) {
          const auto& d = dynamic_cast<const DandelionsEffect&>(e);
          EXPECT_TRUE(d.meadow().butterfly.has_value());
          EXPECT_GT(d.seeds().seeds.size(), 50u);
        },
-       set_steps<DandelionsEffect>},
+       set_steps<DandelionsEffect>, nothing_per_window},
       {EffectKind::tide, 800, 450, false, 3 * 3600.0, [] { return std::make_unique<TideWatch>(); },
        [](const Effect& e) { EXPECT_FALSE(dynamic_cast<const TideEffect&>(e).state().objects.empty()); },
-       set_steps<TideEffect>},
+       set_steps<TideEffect>, nothing_per_window},
       {EffectKind::mist, 480, 270, true, 3 * 3600.0, [] { return std::make_unique<MistWatch>(); },
        [](const Effect& e) {
          const auto& mist = dynamic_cast<const MistEffect&>(e);
          EXPECT_TRUE(mist.hedgehog().hedgehog().has_value());
          EXPECT_FALSE(mist.mushrooms().all().empty());
        },
-       set_steps<MistEffect>},
+       set_steps<MistEffect>, nothing_per_window},
   };
 }
 

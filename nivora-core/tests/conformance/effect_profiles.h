@@ -32,6 +32,8 @@ struct EffectProfile {
   // Expectations on a scene run for minutes, so the allocation check saw its lists in use.
   std::function<void(const Effect&)> busy_after_steady_frames;
   std::function<void(Effect&, std::uint64_t)> set_clock_steps;
+  // Per-window storage is bounded by the layer, whatever size the windows claimed.
+  std::function<void(const Effect&, const Scene&)> bounded_by_layer;
 };
 
 std::vector<EffectProfile> effect_profiles();

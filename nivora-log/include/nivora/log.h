@@ -62,6 +62,8 @@ public:
   // Creates the file, emptying it or (append) writing every record at its end, so that
   // two processes sharing it never write over each other; nullopt when it cannot be opened.
   static std::optional<Destination> file(const std::string& utf8_path, FileMode mode = FileMode::truncate);
+  // Takes over a file the caller opened (with its own checks on what the path names).
+  static Destination owned_file(std::FILE* stream);
 
   Destination(Destination&& other) noexcept;
   Destination& operator=(Destination&& other) noexcept;

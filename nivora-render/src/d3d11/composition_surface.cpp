@@ -35,7 +35,7 @@ public:
   Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
     release();
     core_ = static_cast<Device&>(device).core();
-    if (const auto& lost = core_->check_lost()) return Error{*lost};
+    if (const Status& health = core_->check_lost(); !health.ok()) return health.failure();
 
     ComPtr<IDXGIDevice1> dxgi;
     HRESULT result = core_->device.As(&dxgi);
@@ -89,7 +89,7 @@ public:
 
   gpu::SurfaceTexture acquire() override {
     if (!back_buffer_) return {gpu::AcquireStatus::outdated, nullptr};
-    if (core_->check_lost()) return {gpu::AcquireStatus::device_lost, nullptr};
+    if (!core_->check_lost().ok()) return {gpu::AcquireStatus::device_lost, nullptr};
     return {gpu::AcquireStatus::success, back_buffer_};
   }
 

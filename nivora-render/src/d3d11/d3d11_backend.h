@@ -11,6 +11,7 @@
 
 #include "d3d11/shader_compiler.h"
 #include "nivora/render/gpu.h"
+#include "nivora/render/readback.h"
 #include "nivora/base/result.h"
 
 namespace nivora::render::d3d11 {
@@ -29,15 +30,10 @@ struct Presentation {
 std::shared_ptr<gpu::Instance> create_instance(std::shared_ptr<ShaderCompiler> compiler,
                                                Presentation presentation);
 
-// A surface without a window, for tests and tools: a BGRA8 render target whose
-// frame is read back at present().
-class OffscreenSurface : public gpu::Surface {
-public:
-  // The last presented frame: BGRA8, premultiplied, rows from the top, tightly packed.
-  virtual std::span<const std::uint8_t> pixels() const = 0;
-  virtual std::uint32_t width() const = 0;
-  virtual std::uint32_t height() const = 0;
-};
+// Render targets of read-back surfaces, copied through a staging texture.
+std::unique_ptr<FrameReader> create_frame_reader();
+
+// A surface without a window, for tests and tools.
 std::shared_ptr<OffscreenSurface> create_offscreen_surface();
 
 // Test seam for device loss: makes the device behind `device` report `reason`

@@ -58,17 +58,18 @@ std::uint32_t texel_size(gpu::TextureFormat format) {
 
 }  // namespace
 
-const std::optional<std::string>& DeviceCore::check_lost() {
-  if (!lost_reason) {
+const Status& DeviceCore::check_lost() {
+  if (health.ok()) {
     const HRESULT reason = device->GetDeviceRemovedReason();
     if (reason != S_OK) mark_lost(reason);
   }
-  return lost_reason;
+  return health;
 }
 
 void DeviceCore::mark_lost(HRESULT reason) {
-  if (lost_reason) return;
-  lost_reason = log::format("dispositivo Direct3D 11 perdido ({})", hresult_text(reason));
+  if (!health.ok()) return;
+  health = fail(log::format("dispositivo Direct3D 11 perdido ({})", hresult_text(reason)),
+                ErrorCode::device_lost);
 }
 
 DXGI_FORMAT dxgi_format(gpu::TextureFormat format) {
@@ -191,9 +192,7 @@ gpu::Created<gpu::BindGroupLayout> Device::create_bind_group_layout(const gpu::B
 }
 
 gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
-  if (!desc.uniform_buffer || !desc.texture || !desc.sampler) {
-    return Error{"grupo de ligação incompleto"};
-  }
+  if (auto complete = gpu::check_complete(desc); !complete.ok()) return complete.failure();
   auto group = std::make_shared<BindGroup>();
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
@@ -277,7 +276,7 @@ std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_
   return encoder_;
 }
 
-std::optional<std::string> Device::lost() const { return core_->check_lost(); }
+Status Device::health() const { return core_->check_lost(); }
 
 void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset, std::span<const std::byte> bytes) {
   auto& target = static_cast<Buffer&>(buffer);

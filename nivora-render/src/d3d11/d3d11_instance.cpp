@@ -3,6 +3,7 @@
 #include "d3d11/d3d11_backend.h"
 #include "d3d11/d3d11_objects.h"
 #include "d3d11/surfaces.h"
+#include "win32/layered_window_sink.h"
 #include "nivora/log.h"
 
 namespace nivora::render::d3d11 {
@@ -64,7 +65,7 @@ public:
     }
     // After a loss the adapter makes a new device of the same kind; while the
     // old one works every request shares it.
-    if (core_->check_lost()) {
+    if (!core_->check_lost().ok()) {
       auto fresh = create_core(core_->driver_type, core_->compiler);
       if (!fresh.ok()) return Error{fresh.error()};
       core_ = fresh.value();
@@ -110,7 +111,7 @@ public:
     if ((ex_style & WS_EX_LAYERED) == 0) {
       return Error{"a janela não é WS_EX_LAYERED; UpdateLayeredWindow não a atualiza"};
     }
-    return std::shared_ptr<gpu::Surface>(create_readback_surface(window));
+    return create_readback_surface(create_frame_reader(), win32::create_layered_window_sink(window));
   }
 
 private:

@@ -22,12 +22,12 @@ struct DeviceCore {
   ComPtr<ID3D11DeviceContext> context;
   std::shared_ptr<ShaderCompiler> compiler;
   D3D_DRIVER_TYPE driver_type = D3D_DRIVER_TYPE_HARDWARE;
-  // Why the device stopped working; empty while it works.
-  std::optional<std::string> lost_reason;
+  // Fails (ErrorCode::device_lost, with the reason) once the device stopped working.
+  Status health = Done{};
 
   // Asks the runtime whether the device was removed or reset; remembers the
   // first reason. Cheap enough for every frame.
-  const std::optional<std::string>& check_lost();
+  const Status& check_lost();
   // Records a removal the caller learnt from a failed call (Present, Map).
   void mark_lost(HRESULT reason);
 };
@@ -173,7 +173,7 @@ public:
   gpu::Created<gpu::RenderPipeline> create_render_pipeline(
       const gpu::RenderPipelineDesc& desc) override;
   std::shared_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
-  std::optional<std::string> lost() const override;
+  Status health() const override;
 
   const std::shared_ptr<DeviceCore>& core() const { return core_; }
 

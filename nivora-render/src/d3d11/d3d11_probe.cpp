@@ -29,29 +29,35 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 // Every program, both stages. On real Windows this is the start's one compile;
 // the bytecode is kept for the layers' pipelines.
-std::optional<std::string> refuses_a_program(ShaderCompiler& compiler) {
+Status compiles_every_program(ShaderCompiler& compiler) {
   for (const NamedProgram& p : PROGRAMS) {
     const auto sources = shader_sources(p.program);
     const auto hlsl = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
       return s.language == gpu::ShaderLanguage::hlsl50;
     });
-    if (hlsl == sources.end()) return log::format("o programa {} não tem texto HLSL", p.name);
+    if (hlsl == sources.end()) return Error{log::format("o programa {} não tem texto HLSL", p.name)};
     for (const auto& [text, stage] : {std::pair{hlsl->vertex, ShaderStage::vertex},
                                       std::pair{hlsl->fragment, ShaderStage::pixel}}) {
       auto code = compiler.compile(text, stage);
       if (!code.ok()) {
-        return log::format("{} recusa o programa {}: {}", compiler.library(), p.name,
-                           first_line(code.error()));
+        return Error{log::format("{} recusa o programa {}: {}", compiler.library(), p.name,
+                                 first_line(code.error()))};
       }
     }
   }
-  return std::nullopt;
+  return Done{};
+}
+
+Result<std::shared_ptr<CompositionLibrary>> composition_for(gpu::Device& device) {
+  ComPtr<IDXGIDevice> dxgi;
+  const HRESULT cast = static_cast<Device&>(device).core()->device.As(&dxgi);
+  if (FAILED(cast)) return Error{log::format("IDXGIDevice indisponível ({})", hresult_text(cast))};
+  return CompositionLibrary::load(*dxgi.Get());
 }
 
 }  // namespace
 
 Probe probe() {
-  Probe result;
   auto compiler = ShaderCompiler::load();
   auto instance = create_instance(compiler.ok() ? compiler.value() : nullptr, Presentation{});
   auto adapter = instance->request_adapter({});
@@ -62,30 +68,14 @@ Probe probe() {
   }
 
   if (!device) {
-    result.refusal = adapter.ok() ? "sem dispositivo" : adapter.error();
-  } else if (!compiler.ok()) {
-    result.refusal = compiler.error();
-  } else if (auto refused = refuses_a_program(*compiler.value())) {
-    result.refusal = *refused;
-  } else {
-    result.compiler = compiler.value();
+    const Error none{adapter.ok() ? "sem dispositivo" : adapter.error()};
+    return {none, Error{"sem dispositivo Direct3D 11"}};
   }
-
-  if (!device) {
-    result.composition_refusal = "sem dispositivo Direct3D 11";
-    return result;
-  }
-  ComPtr<IDXGIDevice> dxgi;
-  const HRESULT cast = static_cast<Device&>(*device).core()->device.As(&dxgi);
-  if (FAILED(cast)) {
-    result.composition_refusal = log::format("IDXGIDevice indisponível ({})", hresult_text(cast));
-    return result;
-  }
-  auto composition = CompositionLibrary::load(*dxgi.Get());
-  if (composition.ok()) {
-    result.composition = composition.value();
-  } else {
-    result.composition_refusal = composition.error();
+  Probe result{compiler, composition_for(*device)};
+  if (compiler.ok()) {
+    if (auto compiled = compiles_every_program(*compiler.value()); !compiled.ok()) {
+      result.compiler = compiled.failure();
+    }
   }
   return result;
 }

@@ -37,9 +37,5 @@ private:
 std::shared_ptr<gpu::Surface> create_composition_surface(HWND window,
                                                          std::shared_ptr<CompositionLibrary> library);
 
-// Renders into an offscreen BGRA8 target and, at present(), reads the frame back
-// and shows it on the layered `window` with UpdateLayeredWindow (no window: the
-// frame is only kept for pixels()).
-std::shared_ptr<OffscreenSurface> create_readback_surface(HWND window);
 
 }  // namespace nivora::render::d3d11

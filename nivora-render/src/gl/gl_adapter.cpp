@@ -47,8 +47,7 @@ private:
 
 Result<std::shared_ptr<gpu::Adapter>> adapter_for_context(std::shared_ptr<Context> context,
                                                           ProcLookup lookup) {
-  const char* missing = nullptr;
-  if (!load_functions(lookup, &missing)) return Error{log::format("função OpenGL ausente: {}", missing)};
+  if (auto loaded = load_functions(lookup); !loaded.ok()) return loaded.failure();
   return std::shared_ptr<gpu::Adapter>(std::make_shared<Adapter>(std::move(context)));
 }
 

@@ -25,27 +25,32 @@ Result<GLuint> compile_stage(GLenum stage, std::string_view source) {
 
 }  // namespace
 
-std::optional<std::string> take_gl_error(const char* what) {
+Status check_gl_error(const char* what) {
   const GLenum error = api().GetError();
-  if (error == GL_NO_ERROR) return std::nullopt;
+  if (error == GL_NO_ERROR) return Done{};
   // Later errors of the same call say nothing more.
   while (api().GetError() != GL_NO_ERROR) {
   }
-  return log::format("{}: erro OpenGL {}", what, hex_code(error));
+  return Error{log::format("{}: erro OpenGL {}", what, hex_code(error))};
 }
 
 gpu::Created<gpu::Buffer> Device::create_buffer(const gpu::BufferDesc& desc) {
   const GLenum target = (desc.usage & gpu::usage::UNIFORM) != 0 ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
-  take_gl_error("antes");  // an earlier error is not this buffer's
+  // An earlier error is not this buffer's.
+  if (auto earlier = check_gl_error("antes"); !earlier.ok()) {
+    log::debug(GL_LOG_TARGET, "erro anterior ignorado: {}", earlier.error());
+  }
   auto buffer = bound(std::make_shared<Buffer>(desc.size, target));
-  if (auto error = take_gl_error("buffer")) return Error{*error};
+  if (auto checked = check_gl_error("buffer"); !checked.ok()) return checked.failure();
   return buffer;
 }
 
 gpu::Created<gpu::Texture> Device::create_texture(const gpu::TextureDesc& desc) {
-  take_gl_error("antes");
+  if (auto earlier = check_gl_error("antes"); !earlier.ok()) {
+    log::debug(GL_LOG_TARGET, "erro anterior ignorado: {}", earlier.error());
+  }
   auto texture = bound(std::make_shared<Texture>(desc));
-  if (auto error = take_gl_error("textura")) return Error{*error};
+  if (auto checked = check_gl_error("textura"); !checked.ok()) return checked.failure();
   return texture;
 }
 
@@ -62,6 +67,7 @@ gpu::Created<gpu::BindGroupLayout> Device::create_bind_group_layout(const gpu::B
 }
 
 gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
+  if (auto complete = gpu::check_complete(desc); !complete.ok()) return complete.failure();
   auto group = std::make_shared<BindGroup>();
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
@@ -118,11 +124,14 @@ std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_
   return encoder_;
 }
 
-std::optional<std::string> Device::lost() const {
-  if (lost_ || api().GetGraphicsResetStatus == nullptr) return lost_;
+Status Device::health() const {
+  if (!health_.ok() || api().GetGraphicsResetStatus == nullptr) return health_;
   const GLenum status = api().GetGraphicsResetStatus();
-  if (status != GL_NO_ERROR) lost_ = log::format("contexto OpenGL reiniciado ({})", hex_code(status));
-  return lost_;
+  if (status != GL_NO_ERROR) {
+    health_ = fail(log::format("contexto OpenGL reiniciado ({})", hex_code(status)),
+                   ErrorCode::device_lost);
+  }
+  return health_;
 }
 
 void Queue::write_buffer(gpu::Buffer& buffer, std::uint64_t offset, std::span<const std::byte> bytes) {

@@ -5,13 +5,12 @@ namespace {
 Functions table;
 }  // namespace
 
-bool load_functions(ProcLookup lookup, const char** missing) {
+Status load_functions(ProcLookup lookup) {
   Functions loaded;
 #define NIVORA_GL_LOAD(type, name)                                               \
   loaded.name = reinterpret_cast<type>(lookup("gl" #name));                      \
   if (loaded.name == nullptr) {                                                  \
-    *missing = "gl" #name;                                                       \
-    return false;                                                                \
+    return fail("função OpenGL ausente: gl" #name, ErrorCode::unsupported);      \
   }
   NIVORA_GL_FUNCTIONS(NIVORA_GL_LOAD)
 #undef NIVORA_GL_LOAD
@@ -22,7 +21,7 @@ bool load_functions(ProcLookup lookup, const char** missing) {
         reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(lookup("glGetGraphicsResetStatusARB"));
   }
   table = loaded;
-  return true;
+  return Done{};
 }
 
 const Functions& api() { return table; }

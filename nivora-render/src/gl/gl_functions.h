@@ -4,6 +4,8 @@
 
 #include <GL/glcorearb.h>
 
+#include "nivora/base/result.h"
+
 namespace nivora::render::gl {
 
 #define NIVORA_GL_FUNCTIONS(X)                                   \
@@ -88,8 +90,8 @@ struct Functions {
 // Looks up one entry point by its name; null when absent.
 using ProcLookup = void* (*)(const char* name);
 
-// Loads every entry point; false (with the missing name) when one is absent.
-bool load_functions(ProcLookup lookup, const char** missing);
+// Loads every entry point; fails with the name of the first one absent.
+Status load_functions(ProcLookup lookup);
 
 // The loaded table; valid after a successful load_functions.
 const Functions& api();

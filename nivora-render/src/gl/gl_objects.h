@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +41,8 @@ public:
 // puts clip y = +1 at the highest row).
 inline constexpr float TEXTURE_CLIP_Y_SIGN = -1.0f;
 
-// The error text of the first GL error raised since the last check, if any.
-std::optional<std::string> take_gl_error(const char* what);
+// Fails with the first GL error raised since the last check, if any.
+Status check_gl_error(const char* what);
 
 // Points a linked program's uniform block at binding 0 and its samplers at unit 0.
 void bind_program_resources(GLuint program);
@@ -174,7 +173,7 @@ public:
       const gpu::RenderPipelineDesc& desc) override;
   std::shared_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
   // A context reset (where the driver reports resets) loses the device for good.
-  std::optional<std::string> lost() const override;
+  Status health() const override;
 
 private:
   template <typename T>
@@ -184,7 +183,7 @@ private:
   }
   std::shared_ptr<Context> context_;
   std::shared_ptr<CommandEncoder> encoder_;
-  mutable std::optional<std::string> lost_;
+  mutable Status health_ = Done{};
 };
 
 class Queue final : public gpu::Queue {

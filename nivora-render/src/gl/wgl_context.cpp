@@ -6,7 +6,7 @@
 #include "gl/gl_adapter.h"
 // After the GL types, which it uses.
 #include <GL/wglext.h>
-#include "gl/readback_surface.h"
+#include "win32/layered_window_sink.h"
 #include "nivora/log.h"
 #include "nivora/render/gl_backend.h"
 
@@ -143,7 +143,8 @@ public:
       return Error{"o contexto WGL apresenta só em janelas Win32"};
     }
     if (IsWindow(static_cast<HWND>(source.hwnd)) == FALSE) return Error{"janela inexistente"};
-    return std::shared_ptr<gpu::Surface>(create_readback_surface(source.hwnd));
+    return create_readback_surface(create_frame_reader(),
+                                   win32::create_layered_window_sink(source.hwnd));
   }
 
 private:

@@ -155,6 +155,10 @@ gpu::Created<gpu::BindGroupLayout> Device::create_bind_group_layout(
 }
 
 gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc& desc) {
+  if (auto complete = gpu::check_complete(desc); !complete.ok()) {
+    record(*journal_, "create_bind_group {} refused", desc.label);
+    return complete.failure();
+  }
   record(*journal_, "create_bind_group {} grid {}x{}", desc.label,
                                         desc.texture->width(), desc.texture->height());
   return std::make_shared<BindGroup>(desc.texture);
@@ -179,6 +183,11 @@ gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(
     return Error{log::format("entrada {} recusada", desc.vertex_entry)};
   }
   return std::make_shared<RenderPipeline>(std::string(desc.vertex_entry));
+}
+
+Status Device::health() const {
+  if (lost_reason.empty()) return Done{};
+  return fail(lost_reason, ErrorCode::device_lost);
 }
 
 std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view label) {
@@ -257,7 +266,7 @@ gpu::SurfaceTexture Surface::acquire() {
   gpu::AcquireStatus status = gpu::AcquireStatus::success;
   if (!texture_) {
     status = gpu::AcquireStatus::outdated;
-  } else if (configured_device->lost()) {
+  } else if (!configured_device->health().ok()) {
     status = gpu::AcquireStatus::device_lost;
   } else if (!next_statuses.empty()) {
     status = next_statuses.front();
@@ -273,7 +282,11 @@ gpu::SurfaceTexture Surface::acquire() {
 
 gpu::PresentStatus Surface::present() {
   gpu::PresentStatus status = gpu::PresentStatus::success;
-  if (!next_present_statuses.empty()) {
+  if (!texture_) {
+    status = gpu::PresentStatus::outdated;
+  } else if (!configured_device->health().ok()) {
+    status = gpu::PresentStatus::device_lost;
+  } else if (!next_present_statuses.empty()) {
     status = next_present_statuses.front();
     next_present_statuses.pop_front();
   }

@@ -65,11 +65,13 @@ TEST_F(D3d11Target, LostDeviceIsReportedAndANewDeviceDrawsAgain) {
   queue_ = created.value().queue;
   build(*device_);
   draw({quad(8.0f, 8.0f, 4.0f, OPAQUE_RED)});
-  ASSERT_FALSE(device().lost().has_value());
+  ASSERT_TRUE(device().health().ok());
 
   simulate_device_loss(device(), DXGI_ERROR_DEVICE_REMOVED);
-  ASSERT_TRUE(device().lost().has_value());
-  EXPECT_NE(device().lost()->find("0x887A0005"), std::string::npos) << *device().lost();
+  const Status health = device().health();
+  ASSERT_FALSE(health.ok());
+  EXPECT_EQ(health.code(), ErrorCode::device_lost);
+  EXPECT_NE(health.error().find("0x887A0005"), std::string::npos) << health.error();
   EXPECT_EQ(surface_->acquire().status, gpu::AcquireStatus::device_lost);
   gpu::SurfaceConfig config;
   config.width = WIDTH;
@@ -84,7 +86,7 @@ TEST_F(D3d11Target, LostDeviceIsReportedAndANewDeviceDrawsAgain) {
   device_ = fresh.value().device;
   queue_ = fresh.value().queue;
   build(*device_);
-  EXPECT_FALSE(device().lost().has_value());
+  EXPECT_TRUE(device().health().ok());
   draw({quad(20.0f, 8.0f, 4.0f, OPAQUE_RED)});
   EXPECT_EQ(at(20, 8), (Bgra{0, 0, 255, 255}));
   EXPECT_EQ(at(8, 8), Bgra{});

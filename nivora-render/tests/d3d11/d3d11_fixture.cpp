@@ -80,7 +80,10 @@ void D3d11Target::SetUp() {
 
 void D3d11Target::build(gpu::Device& device) {
   // The surface outlives a device: after a loss it is configured on the new one.
-  if (!surface_) surface_ = create_offscreen_surface();
+  if (!surface_) {
+    offscreen_ = create_offscreen_surface();
+    surface_ = offscreen_;
+  }
   gpu::SurfaceConfig config;
   config.format = gpu::TextureFormat::bgra8_unorm;
   config.width = WIDTH;
@@ -139,8 +142,8 @@ void D3d11Target::draw(const std::vector<Instance>& instances, bool full_screen_
 }
 
 Bgra D3d11Target::at(std::uint32_t x, std::uint32_t y) const {
-  const auto pixels = surface_->pixels();
-  const std::size_t i = (std::size_t{y} * surface_->width() + x) * 4;
+  const std::vector<std::uint8_t> pixels = offscreen_->read_pixels();
+  const std::size_t i = (std::size_t{y} * offscreen_->width() + x) * 4;
   return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 

@@ -72,7 +72,8 @@ protected:
 
   std::shared_ptr<gpu::Device> device_;
   std::shared_ptr<gpu::Queue> queue_;
-  std::shared_ptr<OffscreenSurface> surface_;
+  std::shared_ptr<gpu::Surface> surface_;
+  std::shared_ptr<OffscreenSurface> offscreen_;  // the surface, unless a test gives a window's
   std::shared_ptr<gpu::Buffer> uniforms_;
   std::shared_ptr<gpu::Buffer> instances_;
   std::shared_ptr<gpu::Texture> grid_;

@@ -121,7 +121,7 @@ TEST(D3d11Renderer, LostDeviceIsReplacedOnceAndTheLayerFollows) {
   EXPECT_EQ(count("dispositivo gráfico recriado"), 1) << ::testing::PrintToString(lines);
   EXPECT_NE(context.device, lost_device);
   EXPECT_FALSE(context.device_lost);
-  EXPECT_FALSE(context.device->lost().has_value());
+  EXPECT_TRUE(context.device->health().ok());
   EXPECT_EQ(renderer.value().device_generation, context.device_generation);
   EXPECT_EQ(surface->acquire().status, gpu::AcquireStatus::success);
 }

@@ -39,7 +39,7 @@ protected:
     ASSERT_NE(window_, nullptr);
     auto surface = backend().instance->create_surface({gpu::SurfaceSource::Kind::win32, window_});
     ASSERT_TRUE(surface.ok()) << surface.error();
-    surface_ = std::static_pointer_cast<OffscreenSurface>(surface.value());
+    surface_ = surface.value();
     D3d11Target::SetUp();
   }
   void TearDown() override {

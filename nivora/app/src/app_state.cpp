@@ -23,8 +23,8 @@ AppState::AppState(Platform& platform, Clock& clock, std::shared_ptr<EventProxy>
       clock_(clock),
       proxy_(std::move(proxy)),
       gpu_instance_(std::move(gpu)),
-      prefs_(load_prefs(sources.prefs_file)),
-      prefs_file_(std::move(sources.prefs_file)),
+      prefs_store_(sources.prefs_file),
+      prefs_(prefs_store_.loaded()),
       translator_(load_catalogues(choose_language(sources.ui_languages))),
       read_season_(std::move(sources.season)),
       season_(read_or_default(read_season_)),
@@ -159,6 +159,6 @@ void AppState::call_special() {
   for (Layer& layer : layers_) layer.effect->special();
 }
 
-void AppState::save_preferences() const { save_prefs(prefs_, prefs_file_); }
+void AppState::save_preferences() { prefs_store_.request(prefs_, clock_.now()); }
 
 }  // namespace nivora::app

@@ -26,6 +26,8 @@ float seconds_f32(Duration d) {
 
 void AppState::tick(LoopControl& loop) {
   const Instant now = clock_.now();
+  // The end of a burst of menu changes reaches the disk within a tick (at most a second idle).
+  prefs_store_.flush_due(now);
   if (now - last_monitor_check_ >= MONITOR_CHECK_INTERVAL) {
     last_monitor_check_ = now;
     check_monitors(now);

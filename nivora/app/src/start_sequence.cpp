@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "nivora/common/files.h"
@@ -43,27 +41,37 @@ LogPlan plan_log_destination(bool stderr_is_terminal, const std::optional<std::f
   return {*data_folder / LOG_FILE_NAME};
 }
 
-log::Destination open_log_destination(const LogPlan& plan, log::ColourChoice colour) {
-  if (plan.file) {
-    std::error_code ignored;
-    std::filesystem::create_directories(plan.file->parent_path(), ignored);
-    if (auto file = log::Destination::file(path_to_utf8(*plan.file), log::Destination::FileMode::append)) {
-      return std::move(*file);
-    }
-  }
-  return log::Destination::standard_error(colour);
+Result<log::Destination> open_log_file(const std::filesystem::path& file, WriteMode mode) {
+  std::error_code ignored;
+  // A failure here shows up as the open's own error just below.
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  Result<FileHandle> opened = open_regular_file_for_writing(file, mode);
+  if (!opened.ok()) return with_context(opened.failure(), path_to_utf8(file));
+  return log::Destination::owned_file(opened.value().release());
 }
 
-bool take_single_instance(ProcessHost& host, bool updated) {
+LogOpening open_log_destination(const LogPlan& plan, log::ColourChoice colour) {
+  if (!plan.file) return {log::Destination::standard_error(colour), std::nullopt};
+  Result<log::Destination> file = open_log_file(*plan.file, WriteMode::append);
+  if (file.ok()) return {std::move(file).value(), std::nullopt};
+  return {log::Destination::standard_error(colour), file.failure()};
+}
+
+Status take_single_instance(ProcessHost& host, bool updated) {
   const int attempts = updated ? UPDATED_INSTANCE_ATTEMPTS : INSTANCE_ATTEMPTS;
+  Status taken = fail("nenhuma tentativa");
   for (int attempt = 1; attempt <= attempts; ++attempt) {
-    if (host.try_single_instance()) return true;
+    taken = host.try_single_instance();
+    if (taken.ok()) return taken;
     if (updated) host.clock().sleep_for(INSTANCE_RETRY_DELAY);
   }
-  return false;
+  return taken;
 }
 
 namespace {
+
+// What a start writes before it holds the lock: a few lines.
+constexpr std::uintmax_t MAX_START_LINES_BYTES = 1024 * 1024;
 
 std::uintmax_t file_size_or_zero(const std::optional<std::filesystem::path>& file) {
   std::error_code ec;
@@ -76,21 +84,16 @@ std::uintmax_t file_size_or_zero(const std::optional<std::filesystem::path>& fil
 // instance that runs; once it holds the lock, the file is cut back to this start's lines.
 void start_fresh_log(ProcessHost& host, const LogPlan& plan, const log::Filter& filter, std::uintmax_t own_from) {
   if (!plan.file) return;
-  std::string own_lines;
+  const Result<std::string> whole = read_regular_file(*plan.file, own_from + MAX_START_LINES_BYTES);
+  // Without this start's lines (unreadable, or grown past them) the fresh log just starts empty.
+  const std::string own_lines = whole.ok() && whole.value().size() >= own_from ? whole.value().substr(own_from) : "";
   {
-    std::ifstream in(*plan.file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(own_from));
-    own_lines.assign(std::istreambuf_iterator<char>(in), {});
+    Result<FileHandle> fresh = open_regular_file_for_writing(*plan.file, WriteMode::truncate);
+    if (!fresh.ok()) return;  // keep appending to the old file
+    std::fwrite(own_lines.data(), 1, own_lines.size(), fresh.value().get());
   }
-  const std::string path = path_to_utf8(*plan.file);
-  {
-    auto fresh = log::Destination::file(path);
-    if (!fresh) return;  // keep appending to the old file
-    std::fwrite(own_lines.data(), 1, own_lines.size(), fresh->stream());
-  }
-  if (auto appending = log::Destination::file(path, log::Destination::FileMode::append)) {
-    host.install_logger(filter, std::move(*appending));
-  }
+  if (Result<log::Destination> appending = open_log_file(*plan.file, WriteMode::append); appending.ok())
+    host.install_logger(filter, std::move(appending).value());
 }
 
 }  // namespace
@@ -105,18 +108,26 @@ int run_program(ProcessHost& host, std::span<const std::string> args) {
   log::Filter filter = log::Filter::from_environment(&rejected);
   const LogPlan plan = plan_log_destination(host.stderr_is_terminal(), host.data_folder());
   const std::uintmax_t own_from = file_size_or_zero(plan.file);
-  host.install_logger(filter, open_log_destination(plan, log::colour_choice_from_environment()));
+  LogOpening log_opening = open_log_destination(plan, log::colour_choice_from_environment());
+  host.install_logger(filter, std::move(log_opening.destination));
+  if (log_opening.file_failure)
+    log::warn(PROCESS_LOG_TARGET, "registo em erro padrão: {}", log_opening.file_failure->message);
   for (const std::string& directive : rejected)
     log::warn(PROCESS_LOG_TARGET, "NIVORA_LOG: diretiva ignorada: {}", directive);
 
   if (host.run_start_updates() == update::StartOutcome::exit_now) return EXIT_SUCCESS_STATUS;
 
   const bool updated = has_updated_flag(args);
-  if (!take_single_instance(host, updated)) {
-    log::info(PROCESS_LOG_TARGET, ALREADY_RUNNING_LINE);
-    // After an update hand-over the old instance is on its way out: nothing to open.
-    if (!updated) host.notify_running_instance();
-    return EXIT_SUCCESS_STATUS;
+  if (Status lock = take_single_instance(host, updated); !lock.ok()) {
+    if (lock.code() == ErrorCode::busy) {
+      log::info(PROCESS_LOG_TARGET, ALREADY_RUNNING_LINE);
+      // After an update hand-over the old instance is on its way out: nothing to open.
+      if (!updated) host.notify_running_instance();
+      return EXIT_SUCCESS_STATUS;
+    }
+    // A lock that cannot be made (read-only or odd runtime folder) must not keep the
+    // program from starting at all: it runs, only without the second-start guard.
+    log::warn(PROCESS_LOG_TARGET, "sem proteção contra uma segunda instância: {}", lock.error());
   }
   start_fresh_log(host, plan, filter, own_from);
   log::info(PROCESS_LOG_TARGET, PRODUCT_LINE);

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app_fixture.h"
 #include "nivora/app/start_sequence.h"
@@ -44,18 +49,21 @@ TEST(StartSequence, LogFileIsCreatedWithItsFolderAndAppendedTo) {
   TemporaryFolder folder;
   const LogPlan plan{folder.path() / "a" / "b" / "nivora.log"};
   {
-    log::Destination d = open_log_destination(plan, log::ColourChoice::never);
-    ASSERT_NE(d.stream(), stderr);
-    std::fputs("first run\n", d.stream());
+    LogOpening opened = open_log_destination(plan, log::ColourChoice::never);
+    ASSERT_NE(opened.destination.stream(), stderr);
+    EXPECT_FALSE(opened.file_failure);
+    std::fputs("first run\n", opened.destination.stream());
   }
-  { log::Destination d = open_log_destination(plan, log::ColourChoice::never); }
+  { LogOpening again = open_log_destination(plan, log::ColourChoice::never); }
   EXPECT_EQ(read_text(*plan.file), "first run\n") << "opening alone empties nothing";
 
-  // A file where the folder should be: standard error instead.
+  // A file where the folder should be: standard error instead, and why.
   write_text(folder.path() / "blocked", "x");
-  const log::Destination fallback =
+  const LogOpening fallback =
       open_log_destination(LogPlan{folder.path() / "blocked" / "nivora.log"}, log::ColourChoice::never);
-  EXPECT_EQ(fallback.stream(), stderr);
+  EXPECT_EQ(fallback.destination.stream(), stderr);
+  ASSERT_TRUE(fallback.file_failure);
+  EXPECT_NE(fallback.file_failure->message.find("blocked"), std::string::npos) << fallback.file_failure->message;
 }
 
 // A loop that runs the handler through initialisation and one tick, then ends.
@@ -102,9 +110,11 @@ public:
     calls.push_back("updates");
     return updates ? updates() : update::StartOutcome::start_normally;
   }
-  bool try_single_instance() override {
+  Status try_single_instance() override {
     calls.push_back("instance");
-    return ++attempts >= succeed_on_attempt;
+    if (++attempts >= succeed_on_attempt) return Done{};
+    if (lock_failure) return *lock_failure;
+    return fail("held", ErrorCode::busy);
   }
   void notify_running_instance() override { calls.push_back("notify running instance"); }
   Clock& clock() override { return fake_clock; }
@@ -124,6 +134,7 @@ public:
   std::function<update::StartOutcome()> updates;
   int succeed_on_attempt = 1;
   int attempts = 0;
+  std::optional<Error> lock_failure;  // the lock cannot be made, rather than held elsewhere
   std::optional<std::string> loop_error;
   std::optional<std::string> loop_failure;
   FakeClock fake_clock;
@@ -211,8 +222,7 @@ TEST_F(RunProgram, SecondInstanceLeavesAfterOneAttemptWithoutAWindow) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(host.attempts, 1);
   EXPECT_TRUE(host.fake_clock.sleeps.empty());
-  EXPECT_TRUE(capture.contains(
-      "INFO nivora_app: o Nivora App já está a correr; use Ctrl+Alt+Win+K para abrir o menu"));
+  EXPECT_TRUE(capture.contains(std::string("INFO nivora_app: ") + ALREADY_RUNNING_LINE));
   EXPECT_FALSE(capture.contains("Nivora App 0.1.0"));
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "loop"), 0);
   EXPECT_EQ(host.calls.back(), "notify running instance") << "the running one opens its menu";
@@ -237,6 +247,47 @@ TEST_F(RunProgram, AfterAnUpdateItWaitsForThePreviousInstance) {
         << "the previous version is leaving, not asked for its menu";
   }
 }
+
+TEST_F(RunProgram, ALockThatCannotBeMadeIsNamedAndTheProgramStillStarts) {
+  host.succeed_on_attempt = 1000;
+  host.lock_failure = fail("/run/user/1000/nivora-app.lock: Read-only file system", ErrorCode::io);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(capture.contains("WARN nivora_app: sem proteção contra uma segunda instância: "
+                               "/run/user/1000/nivora-app.lock: Read-only file system"));
+  EXPECT_FALSE(capture.contains("já está a correr"));
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "run"), 1);
+}
+
+#ifndef _WIN32
+// Whatever sits at the log's name, the start goes on with standard error and says why;
+// nothing is followed to another file and nothing blocks.
+TEST_F(RunProgram, ALogPathThatIsNoRegularFileFallsBackToStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& log, const std::filesystem::path& victim)> plant;
+  };
+  const Case cases[] = {
+      {"directory", [](const auto& log, const auto&) { std::filesystem::create_directory(log); }},
+      {"fifo", [](const auto& log, const auto&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+      {"link to a file", [](const auto& log, const auto& victim) { std::filesystem::create_symlink(victim, log); }},
+      {"link to a device", [](const auto& log, const auto&) { std::filesystem::create_symlink("/dev/zero", log); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const std::filesystem::path log_file = folder.path() / "nivora.log";
+    const std::filesystem::path victim = folder.path() / "victim";
+    write_text(victim, "not the log's\n");
+    c.plant(log_file, victim);
+    host = FakeHost{};
+    host.terminal = false;
+    host.data = folder.path();
+    EXPECT_EQ(run(), 0) << c.name;
+    EXPECT_FALSE(host.logged_to_file) << c.name;
+    EXPECT_TRUE(capture.contains("WARN nivora_app: registo em erro padrão: " + log_file.string())) << c.name;
+    EXPECT_EQ(read_text(victim), "not the log's\n") << c.name;
+  }
+}
+#endif
 
 TEST_F(RunProgram, EventLoopFailureEndsWithStatusOne) {
   host.loop_error = "sem ecrã";

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "nivora/common/files.h"
 #include "nivora/common/folders.h"
 
@@ -46,6 +50,91 @@ TEST_F(ReplaceFile, MissingSourceReportsAnErrorAndKeepsTheTarget) {
   EXPECT_FALSE(error->empty());
   EXPECT_EQ(read(dir_ / "keep"), "kept");
 }
+
+#ifndef _WIN32
+// What other programs of the same user can leave at a name the program reads or creates.
+enum class Planted { regular, missing, directory, fifo, link_to_regular, link_to_device, oversized };
+
+void plant(Planted kind, const fs::path& at, const fs::path& victim) {
+  switch (kind) {
+    case Planted::regular: std::ofstream(at) << "content"; break;
+    case Planted::missing: break;
+    case Planted::directory: fs::create_directory(at); break;
+    case Planted::fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    case Planted::link_to_regular: fs::create_symlink(victim, at); break;
+    case Planted::link_to_device: fs::create_symlink("/dev/zero", at); break;
+    case Planted::oversized: {
+      std::ofstream(at).put('x');
+      fs::resize_file(at, 2 * MAX_SETTINGS_FILE_BYTES);
+      break;
+    }
+  }
+}
+
+using RegularFiles = TempDir;
+
+TEST_F(RegularFiles, ReadingTakesOnlyRegularFilesWithinTheCapAndNeverBlocks) {
+  struct Case {
+    Planted kind;
+    std::optional<std::string> content;  // nothing: refused with `code`
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {Planted::regular, "content", {}},
+      {Planted::link_to_regular, "victim's", {}},  // a link to a file is just the file
+      {Planted::missing, std::nullopt, ErrorCode::not_found},
+      {Planted::directory, std::nullopt, ErrorCode::invalid_input},
+      {Planted::fifo, std::nullopt, ErrorCode::invalid_input},
+      {Planted::link_to_device, std::nullopt, ErrorCode::invalid_input},
+      {Planted::oversized, std::nullopt, ErrorCode::invalid_input},
+  };
+  for (const Case& c : cases) {
+    const fs::path at = dir_ / ("read-" + std::to_string(static_cast<int>(c.kind)));
+    std::ofstream(dir_ / "victim") << "victim's";
+    plant(c.kind, at, dir_ / "victim");
+    const Result<std::string> read = read_regular_file(at, MAX_SETTINGS_FILE_BYTES);
+    ASSERT_EQ(read.ok(), c.content.has_value()) << static_cast<int>(c.kind);
+    if (c.content) {
+      EXPECT_EQ(read.value(), *c.content);
+    } else {
+      EXPECT_EQ(read.code(), c.code) << static_cast<int>(c.kind) << ": " << read.error();
+      EXPECT_FALSE(read.error().empty());
+    }
+  }
+}
+
+TEST_F(RegularFiles, WritingCreatesOrReusesOnlyARegularFileAndNeverFollowsALink) {
+  struct Case {
+    Planted kind;
+    bool opens;
+  };
+  const Case cases[] = {
+      {Planted::missing, true},          {Planted::regular, true},
+      {Planted::directory, false},       {Planted::fifo, false},
+      {Planted::link_to_regular, false}, {Planted::link_to_device, false},
+  };
+  for (const WriteMode mode : {WriteMode::append, WriteMode::truncate}) {
+    for (const Case& c : cases) {
+      const fs::path at = dir_ / ("write-" + std::to_string(static_cast<int>(c.kind)));
+      fs::remove_all(at);
+      std::ofstream(dir_ / "victim") << "victim's";
+      plant(c.kind, at, dir_ / "victim");
+      Result<FileHandle> opened = open_regular_file_for_writing(at, mode);
+      ASSERT_EQ(opened.ok(), c.opens) << static_cast<int>(c.kind);
+      if (opened.ok()) {
+        std::fputs("+line", opened.value().get());
+        opened.value().reset();
+        const std::string expected =
+            c.kind == Planted::regular && mode == WriteMode::append ? "content+line" : "+line";
+        EXPECT_EQ(read(at), expected) << static_cast<int>(c.kind);
+      } else {
+        EXPECT_FALSE(opened.error().empty());
+      }
+      EXPECT_EQ(read(dir_ / "victim"), "victim's") << "a link's target is never written";
+    }
+  }
+}
+#endif
 
 TEST(Utf8Paths, RoundTripNonAscii) {
   const std::string name = "Nivora App/preferências-日本";

@@ -21,6 +21,7 @@ menu-quit = Nivora App beenden
 tooltip = Nivora App
 menu-call-plow = Schneepflug rufen
 menu-shortcut-hint = Dieses Menü öffnen: ⌃⌥⌘K
+menu-prefs-unsaved = Änderungen werden nicht gespeichert (siehe Protokoll)
 menu-settings = Einstellungen
 set-corners = Fensterecken
 corner-auto = Automatisch

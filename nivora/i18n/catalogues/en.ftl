@@ -21,6 +21,7 @@ menu-quit = Quit Nivora App
 tooltip = Nivora App
 menu-call-plow = Call the Snowplow
 menu-shortcut-hint = Open this menu: ⌃⌥⌘K
+menu-prefs-unsaved = Changes are not being saved (see the log)
 menu-settings = Settings
 set-corners = Window Corners
 corner-auto = Automatic

@@ -21,6 +21,7 @@ menu-quit = Salir de Nivora App
 tooltip = Nivora App
 menu-call-plow = Llamar a la quitanieves
 menu-shortcut-hint = Abrir este menú: ⌃⌥⌘K
+menu-prefs-unsaved = Los cambios no se están guardando (ver el registro)
 menu-settings = Ajustes
 set-corners = Esquinas de las ventanas
 corner-auto = Automáticas

@@ -21,6 +21,7 @@ menu-quit = Quitter Nivora App
 tooltip = Nivora App
 menu-call-plow = Appeler le chasse-neige
 menu-shortcut-hint = Ouvrir ce menu : ⌃⌥⌘K
+menu-prefs-unsaved = Les modifications ne sont pas enregistrées (voir le journal)
 menu-settings = Réglages
 set-corners = Coins des fenêtres
 corner-auto = Automatiques

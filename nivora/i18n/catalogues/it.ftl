@@ -21,6 +21,7 @@ menu-quit = Esci da Nivora App
 tooltip = Nivora App
 menu-call-plow = Chiama lo spazzaneve
 menu-shortcut-hint = Apri questo menu: ⌃⌥⌘K
+menu-prefs-unsaved = Le modifiche non vengono salvate (vedi il registro)
 menu-settings = Impostazioni
 set-corners = Angoli delle finestre
 corner-auto = Automatici

@@ -21,6 +21,7 @@ menu-quit = Nivora App を終了
 tooltip = Nivora App
 menu-call-plow = 除雪車を呼ぶ
 menu-shortcut-hint = このメニューを開く：⌃⌥⌘K
+menu-prefs-unsaved = 変更は保存されていません（ログを参照）
 menu-settings = 設定
 set-corners = ウインドウの角
 corner-auto = 自動

@@ -21,6 +21,7 @@ menu-quit = Nivora App 종료
 tooltip = Nivora App
 menu-call-plow = 제설차 부르기
 menu-shortcut-hint = 이 메뉴 열기: ⌃⌥⌘K
+menu-prefs-unsaved = 변경 사항이 저장되지 않습니다(로그 참조)
 menu-settings = 설정
 set-corners = 창 모서리
 corner-auto = 자동

@@ -21,6 +21,7 @@ menu-quit = Nivora App afsluiten
 tooltip = Nivora App
 menu-call-plow = Sneeuwschuiver roepen
 menu-shortcut-hint = Dit menu openen: ⌃⌥⌘K
+menu-prefs-unsaved = Wijzigingen worden niet opgeslagen (zie het logboek)
 menu-settings = Instellingen
 set-corners = Vensterhoeken
 corner-auto = Automatisch

@@ -21,6 +21,7 @@ menu-quit = Zakończ Nivora App
 tooltip = Nivora App
 menu-call-plow = Wezwij pług śnieżny
 menu-shortcut-hint = Otwórz to menu: ⌃⌥⌘K
+menu-prefs-unsaved = Zmiany nie są zapisywane (zob. dziennik)
 menu-settings = Ustawienia
 set-corners = Narożniki okien
 corner-auto = Automatyczne

@@ -21,6 +21,7 @@ menu-quit = Sair do Nivora App
 tooltip = Nivora App
 menu-call-plow = Chamar o limpa-neve
 menu-shortcut-hint = Abrir este menu: ⌃⌥⌘K
+menu-prefs-unsaved = As alterações não estão sendo salvas (veja o registro)
 menu-settings = Configurações
 set-corners = Cantos das janelas
 corner-auto = Automático

@@ -21,6 +21,7 @@ menu-quit = Sair da Nivora App
 tooltip = Nivora App
 menu-call-plow = Chamar o limpa-neves
 menu-shortcut-hint = Abrir este menu: ⌃⌥⌘K
+menu-prefs-unsaved = As alterações não estão a ser guardadas (ver o registo)
 menu-settings = Definições
 set-corners = Cantos das janelas
 corner-auto = Automático

@@ -21,6 +21,7 @@ menu-quit = Выйти из Nivora App
 tooltip = Nivora App
 menu-call-plow = Вызвать снегоуборщик
 menu-shortcut-hint = Открыть это меню: ⌃⌥⌘K
+menu-prefs-unsaved = Изменения не сохраняются (см. журнал)
 menu-settings = Настройки
 set-corners = Углы окон
 corner-auto = Автоматически

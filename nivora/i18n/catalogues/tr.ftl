@@ -21,6 +21,7 @@ menu-quit = Nivora App’ten çık
 tooltip = Nivora App
 menu-call-plow = Kar küreme aracını çağır
 menu-shortcut-hint = Bu menüyü aç: ⌃⌥⌘K
+menu-prefs-unsaved = Değişiklikler kaydedilmiyor (günlüğe bakın)
 menu-settings = Ayarlar
 set-corners = Pencere köşeleri
 corner-auto = Otomatik

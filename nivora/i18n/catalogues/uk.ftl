@@ -21,6 +21,7 @@ menu-quit = Вийти з Nivora App
 tooltip = Nivora App
 menu-call-plow = Викликати снігоприбиральну машину
 menu-shortcut-hint = Відкрити це меню: ⌃⌥⌘K
+menu-prefs-unsaved = Зміни не зберігаються (див. журнал)
 menu-settings = Налаштування
 set-corners = Кути вікон
 corner-auto = Автоматично

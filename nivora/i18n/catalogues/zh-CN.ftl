@@ -21,6 +21,7 @@ menu-quit = 退出 Nivora App
 tooltip = Nivora App
 menu-call-plow = 呼叫扫雪车
 menu-shortcut-hint = 打开此菜单：⌃⌥⌘K
+menu-prefs-unsaved = 更改未被保存（请查看日志）
 menu-settings = 设置
 set-corners = 窗口圆角
 corner-auto = 自动

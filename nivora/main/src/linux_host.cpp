@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +13,10 @@
 #include <thread>
 
 #include "nivora/app/app_state.h"
+#include "nivora/common/files.h"
 #include "nivora/common/folders.h"
 #include "nivora/log.h"
-#include "nivora/platform/x11/readback_instance.h"
+#include "nivora/render/x11_backend.h"
 #include "nivora/platform/x11/x11_platform.h"
 #include "nivora/tray/tray_shell.h"
 
@@ -72,19 +74,30 @@ std::optional<std::filesystem::path> LinuxProcessHost::data_folder() { return lo
 
 update::StartOutcome LinuxProcessHost::run_start_updates() { return update::StartOutcome::start_normally; }
 
-bool LinuxProcessHost::try_single_instance() {
+Result<Done> LinuxProcessHost::try_single_instance() {
   const std::filesystem::path path = lock_path();
+  auto cannot_make = [&](int code) {
+    return fail(path.string() + ": " + system_error_text(code), code == ENOENT ? ErrorCode::not_found : ErrorCode::io);
+  };
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // Never through a link, and never anything but a regular file (a FIFO would block).
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) return cannot_make(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return false;
+    return fail(path.string() + ": não é um ficheiro normal", ErrorCode::invalid_input);
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    if (code == EWOULDBLOCK) return fail(path.string() + ": ocupado", ErrorCode::busy);
+    return cannot_make(code);
   }
   // Held until the process ends; the kernel releases it even after a crash.
   lock_fd_ = fd;
-  return true;
+  return Done{};
 }
 
 Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
@@ -104,7 +117,7 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
   options.executable = own_executable();
   platform_ = std::make_unique<platform::x11::X11Platform>(*connection_, options);
 
-  auto gpu = platform::x11::create_readback_instance();
+  auto gpu = render::x11::create_instance();
   if (gpu.ok()) {
     gpu_ = gpu.value();
   } else {

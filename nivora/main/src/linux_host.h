@@ -18,7 +18,7 @@ public:
   std::optional<std::filesystem::path> data_folder() override;
   // Updates come as Windows packages only: nothing to clean or install here.
   update::StartOutcome run_start_updates() override;
-  bool try_single_instance() override;
+  Result<Done> try_single_instance() override;  // not "Status": Xlib defines that name as a macro
   app::Clock& clock() override { return clock_; }
   Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;

@@ -56,15 +56,20 @@ void WindowsProcessHost::print(std::string_view text) {
 
 std::optional<std::filesystem::path> WindowsProcessHost::data_folder() { return local_data_folder(); }
 
-bool WindowsProcessHost::try_single_instance() {
+Status WindowsProcessHost::try_single_instance() {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, SINGLE_INSTANCE_MUTEX);
-  if (!mutex) return false;
+  if (!mutex) {
+    const DWORD code = GetLastError();
+    // Access denied: the mutex exists, made by a copy running with other rights.
+    if (code == ERROR_ACCESS_DENIED) return fail("mutex ocupado", ErrorCode::busy);
+    return fail("mutex Local\\NivoraAppSingleInstance: " + win32::system_message(code), ErrorCode::failed);
+  }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
-    return false;
+    return fail("mutex ocupado", ErrorCode::busy);
   }
   // Held, never closed: the system releases it when the process ends.
-  return true;
+  return Done{};
 }
 
 void WindowsProcessHost::notify_running_instance() {

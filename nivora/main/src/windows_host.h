@@ -24,7 +24,7 @@ public:
   // it is redirected, else to the console of the program that started this one.
   void print(std::string_view text) override;
   std::optional<std::filesystem::path> data_folder() override;
-  bool try_single_instance() override;
+  Status try_single_instance() override;
   void notify_running_instance() override;
   app::Clock& clock() override { return clock_; }
   Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;

@@ -48,9 +48,12 @@ TEST(SplitCommandLine, KeepsNonAsciiArguments) {
 TEST(SingleInstance, OnlyTheFirstAttemptHoldsTheMutex) {
   WindowsProcessHost first;
   WindowsProcessHost second;
-  EXPECT_TRUE(first.try_single_instance());
-  EXPECT_FALSE(second.try_single_instance());
-  EXPECT_FALSE(second.try_single_instance());
+  EXPECT_TRUE(first.try_single_instance().ok());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Status taken = second.try_single_instance();
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.code(), ErrorCode::busy) << "held by another instance, not a lock that cannot be made";
+  }
   HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, SINGLE_INSTANCE_MUTEX);
   EXPECT_NE(probe, nullptr);
   if (probe) CloseHandle(probe);

@@ -1,7 +1,6 @@
 #include "nivora/prefs/prefs_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <system_error>
 
 #include "nivora/common/files.h"
@@ -15,36 +14,33 @@ namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::prefs";
 constexpr const char* FILE_NAME = "prefs.json";
+constexpr const char* KEPT_AS_IS = "o ficheiro fica como está e as alterações não serão guardadas";
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
+std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
+  std::filesystem::path result = path;
+  result += suffix;
+  return result;
 }
 
-// Writes the temporary file and moves it over the target; the error text on failure.
-std::optional<std::string> replace_contents(const std::filesystem::path& path, const std::string& text) {
+// Writes `text` to `temporary` and moves it over `path`.
+Status replace_contents(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                        const std::string& text) {
   std::error_code ignored;
   // A failure here shows up as the write's own error just below.
   std::filesystem::create_directories(path.parent_path(), ignored);
-
-  std::filesystem::path temporary = path;
-  temporary.replace_extension("json.tmp");
   // A file or link left by an interrupted save goes (a link itself, not its target);
   // anything else at that name makes the write below fail.
   if (const auto type = std::filesystem::symlink_status(temporary, ignored).type();
       type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
     std::filesystem::remove(temporary, ignored);
-  std::optional<std::string> error = write_file_durably(temporary, text);
-  if (!error) error = replace_file(temporary, path);
+  Status written = write_file_durably(temporary, text);
+  if (written.ok()) {
+    if (auto error = replace_file(temporary, path)) written = fail(*error, ErrorCode::io);
+  }
   // Leave no half-written copy behind; anything at that name other than a file is not ours.
-  if (error && std::filesystem::symlink_status(temporary, ignored).type() == std::filesystem::file_type::regular)
+  if (!written.ok() && std::filesystem::symlink_status(temporary, ignored).type() == std::filesystem::file_type::regular)
     std::filesystem::remove(temporary, ignored);
-  return error;
+  return written;
 }
 
 }  // namespace
@@ -55,20 +51,78 @@ std::optional<std::filesystem::path> prefs_path() {
   return *folder / FILE_NAME;
 }
 
-Preferences load_prefs(const std::optional<std::filesystem::path>& path) {
+std::filesystem::path damaged_copy_path(const std::filesystem::path& path) { return with_suffix(path, ".bad"); }
+
+LoadedPrefs load_prefs(const std::optional<std::filesystem::path>& path) {
   if (!path) return {};
-  const auto text = read_whole_file(*path);
-  if (!text) return {};
-  PrefsParse parsed = parse_prefs_json(*text);
-  if (auto* prefs = std::get_if<Preferences>(&parsed)) return std::move(*prefs);
+  const Result<std::string> text = read_regular_file(*path, MAX_SETTINGS_FILE_BYTES);
+  if (!text.ok()) {
+    if (text.code() == ErrorCode::not_found) return {};
+    log::warn(LOG_TARGET, "preferências ilegíveis em {}: {}; {}", path_to_utf8(*path), text.error(), KEPT_AS_IS);
+    return {Preferences{}, false};
+  }
+  PrefsParse parsed = parse_prefs_json(text.value());
+  if (auto* prefs = std::get_if<Preferences>(&parsed)) return {std::move(*prefs), true};
   log::warn(LOG_TARGET, "preferências inválidas em {}: {}", path_to_utf8(*path), std::get<std::string>(parsed));
-  return {};
+  // The damaged file is the user's only copy of their choices: keep it before defaults replace it.
+  const std::filesystem::path copy = damaged_copy_path(*path);
+  if (Status kept = replace_contents(copy, with_suffix(copy, ".tmp"), text.value()); !kept.ok()) {
+    log::warn(LOG_TARGET, "não foi possível guardar a cópia {}: {}; {}", path_to_utf8(copy), kept.error(), KEPT_AS_IS);
+    return {Preferences{}, false};
+  }
+  log::info(LOG_TARGET, "cópia das preferências inválidas guardada em {}", path_to_utf8(copy));
+  return {Preferences{}, true};
 }
 
-void save_prefs(const Preferences& prefs, const std::optional<std::filesystem::path>& path) {
-  if (!path) return;
-  if (const auto error = replace_contents(*path, prefs_to_json(prefs)))
-    log::warn(LOG_TARGET, "não foi possível guardar as preferências: {}", *error);
+Status save_prefs(const Preferences& prefs, const std::filesystem::path& path) {
+  std::filesystem::path temporary = path;
+  temporary.replace_extension("json.tmp");
+  Status saved = replace_contents(path, temporary, prefs_to_json(prefs));
+  if (!saved.ok()) return with_context(saved.failure(), path_to_utf8(path));
+  return saved;
+}
+
+PrefsStore::PrefsStore(std::optional<std::filesystem::path> path) : path_(std::move(path)) {
+  LoadedPrefs loaded = load_prefs(path_);
+  loaded_ = std::move(loaded.prefs);
+  may_save_ = loaded.may_save;
+}
+
+PrefsStore::~PrefsStore() { flush(); }
+
+bool PrefsStore::unsaved() const { return path_ && (!may_save_ || last_failed_); }
+
+void PrefsStore::request(const Preferences& prefs, TimePoint now) {
+  if (!path_) return;
+  if (last_save_ && now - *last_save_ < MIN_SAVE_INTERVAL) {
+    pending_ = prefs;
+    return;
+  }
+  save_now(prefs, now);
+}
+
+void PrefsStore::flush_due(TimePoint now) {
+  if (pending_ && (!last_save_ || now - *last_save_ >= MIN_SAVE_INTERVAL)) save_now(*pending_, now);
+}
+
+void PrefsStore::flush() {
+  if (pending_) save_now(*pending_, std::chrono::steady_clock::now());
+}
+
+void PrefsStore::save_now(const Preferences& prefs, TimePoint now) {
+  pending_.reset();
+  last_save_ = now;
+  if (!may_save_) {
+    // Said once; the menu keeps showing that changes are not kept.
+    if (!last_failed_)
+      log::warn(LOG_TARGET, "não foi possível guardar as preferências: {}: o ficheiro existente não pôde ser lido e não é substituído",
+                path_to_utf8(*path_));
+    last_failed_ = true;
+    return;
+  }
+  const Status saved = save_prefs(prefs, *path_);
+  last_failed_ = !saved.ok();
+  if (last_failed_) log::warn(LOG_TARGET, "não foi possível guardar as preferências: {}", saved.error());
 }
 
 }  // namespace nivora

@@ -1,5 +1,8 @@
 #include "write_file.h"
 
+#include <optional>
+#include <string>
+
 #include "nivora/common/files.h"
 
 #ifdef _WIN32
@@ -14,13 +17,13 @@ namespace nivora {
 
 #ifdef _WIN32
 
-std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+Status write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
   // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT: a link at the path counts as an
   // existing file instead of being followed to its target.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return system_error_text(static_cast<int>(GetLastError()));
-  std::optional<std::string> error;
+  if (file == INVALID_HANDLE_VALUE) return fail(system_error_text(static_cast<int>(GetLastError())), ErrorCode::io);
+  std::optional<std::string> error;  // the first failure; the handle is closed either way
   while (!bytes.empty() && !error) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -30,16 +33,17 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& path,
   }
   if (!error && !FlushFileBuffers(file)) error = system_error_text(static_cast<int>(GetLastError()));
   if (!CloseHandle(file) && !error) error = system_error_text(static_cast<int>(GetLastError()));
-  return error;
+  if (error) return fail(*error, ErrorCode::io);
+  return Done{};
 }
 
 #else
 
-std::optional<std::string> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+Status write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
   // O_EXCL: a link at the path is an existing file, never followed to its target.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return system_error_text(errno);
-  std::optional<std::string> error;
+  if (fd < 0) return fail(system_error_text(errno), ErrorCode::io);
+  std::optional<std::string> error;  // the first failure; the handle is closed either way
   while (!bytes.empty() && !error) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -50,7 +54,8 @@ std::optional<std::string> write_file_durably(const std::filesystem::path& path,
   }
   if (!error && ::fsync(fd) != 0) error = system_error_text(errno);
   if (::close(fd) != 0 && !error) error = system_error_text(errno);
-  return error;
+  if (error) return fail(*error, ErrorCode::io);
+  return Done{};
 }
 
 #endif

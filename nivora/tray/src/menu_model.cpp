@@ -7,7 +7,11 @@ namespace nivora::tray {
 namespace {
 
 constexpr std::string_view SHORTCUT_SYMBOLS = "⌃⌥⌘K";
+#ifdef _WIN32
 constexpr std::string_view SHORTCUT_TEXT = "Ctrl+Alt+Win+K";
+#else
+constexpr std::string_view SHORTCUT_TEXT = "Ctrl+Alt+Super+K";  // the Windows key's name on Linux desktops
+#endif
 
 struct LevelSetting {
   std::string_view id;       // the part of the item id after "set:"
@@ -39,6 +43,12 @@ MenuItem item(std::string id, std::string text, bool enabled = true) {
 MenuItem check(std::string id, std::string text) {
   return MenuItem{ItemKind::check, std::move(id), std::move(text), true, false, {}};
 }
+// One of several choices, of which exactly one is checked.
+MenuItem choice(std::string id, std::string text) {
+  MenuItem made = check(std::move(id), std::move(text));
+  made.radio = true;
+  return made;
+}
 MenuItem separator() { return MenuItem{ItemKind::separator, {}, {}, true, false, {}}; }
 MenuItem submenu(std::string text, std::vector<MenuItem> children) {
   return MenuItem{ItemKind::submenu, {}, std::move(text), true, false, std::move(children)};
@@ -58,10 +68,10 @@ std::string_view corner_word(Corners corners) {
 
 std::vector<MenuItem> effect_items(const Translator& tr, SeasonClock season) {
   std::vector<MenuItem> items;
-  items.push_back(check("effect:auto", automatic_label(tr, season)));
+  items.push_back(choice("effect:auto", automatic_label(tr, season)));
   items.push_back(separator());
   for (EffectKind kind : ALL_EFFECT_KINDS) {
-    items.push_back(check(cat("effect:", effect_id(kind)), tr.tr(cat("effect-", effect_id(kind)))));
+    items.push_back(choice(cat("effect:", effect_id(kind)), tr.tr(cat("effect-", effect_id(kind)))));
   }
   return items;
 }
@@ -69,7 +79,7 @@ std::vector<MenuItem> effect_items(const Translator& tr, SeasonClock season) {
 std::vector<MenuItem> intensity_items(const Translator& tr) {
   std::vector<MenuItem> items;
   for (Level level : LEVELS) {
-    items.push_back(check(cat("intensity:", level_name(level)), tr.tr(cat("intensity-", level_name(level)))));
+    items.push_back(choice(cat("intensity:", level_name(level)), tr.tr(cat("intensity-", level_name(level)))));
   }
   return items;
 }
@@ -77,13 +87,13 @@ std::vector<MenuItem> intensity_items(const Translator& tr) {
 std::vector<MenuItem> settings_items(const Translator& tr) {
   std::vector<MenuItem> corners;
   for (Corners c : CORNERS) {
-    corners.push_back(check(cat("set:corners:", corner_word(c)), tr.tr(cat("corner-", corner_word(c)))));
+    corners.push_back(choice(cat("set:corners:", corner_word(c)), tr.tr(cat("corner-", corner_word(c)))));
   }
   std::vector<MenuItem> snow;
   for (const LevelSetting& setting : SNOW_LEVELS) {
     std::vector<MenuItem> levels;
     for (Level level : LEVELS) {
-      levels.push_back(check(cat(cat("set:", setting.id), cat(":", level_name(level))),
+      levels.push_back(choice(cat(cat("set:", setting.id), cat(":", level_name(level))),
                              tr.tr(cat(setting.prefix, level_name(level)))));
     }
     snow.push_back(submenu(tr.tr(setting.heading), std::move(levels)));
@@ -171,7 +181,7 @@ TrayMenu::TrayMenu(const Translator& tr, const MenuInputs& inputs) : tr_(tr) {
   items_.push_back(check("pause", tr_.tr("menu-pause")));
   if (inputs.supports_start_at_login) items_.push_back(check("autostart", tr_.tr("menu-start-at-login")));
   items_.push_back(separator());
-  items_.push_back(item("hint", replace_all(tr_.tr("menu-shortcut-hint"), SHORTCUT_SYMBOLS, SHORTCUT_TEXT), false));
+  items_.push_back(item("hint", hint_text(inputs), false));
   items_.push_back(item(std::string(QUIT_ID), tr_.tr("menu-quit")));
   update_install_ = item(std::string(UPDATE_INSTALL_ID), tr_.tr("update-install"));
   update_download_ = item(std::string(UPDATE_DOWNLOAD_ID), tr_.tr("update-download"));
@@ -185,6 +195,7 @@ void TrayMenu::refresh(const MenuInputs& inputs) {
     special->text = tr_.tr(special_text_key(inputs.active));
     special->enabled = true;
   }
+  if (MenuItem* hint = find_mutable("hint")) hint->text = hint_text(inputs);
   if (!inputs.update_version) return;
   const std::string_view chosen_id =
       inputs.install_folder_writable ? UPDATE_INSTALL_ID : UPDATE_DOWNLOAD_ID;
@@ -197,6 +208,12 @@ void TrayMenu::refresh(const MenuInputs& inputs) {
   } else if (MenuItem* shown = find_mutable(*inserted_update_); shown && *inserted_update_ == chosen_id) {
     shown->text = chosen.text;
   }
+}
+
+std::string TrayMenu::hint_text(const MenuInputs& inputs) const {
+  // While changes cannot be saved the menu says so instead of showing choices as if kept.
+  if (inputs.prefs_unsaved) return tr_.tr("menu-prefs-unsaved");
+  return replace_all(tr_.tr("menu-shortcut-hint"), SHORTCUT_SYMBOLS, SHORTCUT_TEXT);
 }
 
 const MenuItem* TrayMenu::find(std::string_view id) const {

@@ -80,6 +80,7 @@ private:
     if (in.supports_start_at_login) in.start_at_login = state.platform().start_at_login_enabled();
     in.update_version = state.update_version();
     in.install_folder_writable = !in.update_version || facilities_.install_folder_writable();
+    in.prefs_unsaved = state.prefs_unsaved();
     return in;
   }
 

@@ -50,7 +50,7 @@ protected:
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void start(Preferences prefs = {}) {
-    save_prefs(prefs, dir_ / "prefs.json");
+    ASSERT_TRUE(save_prefs(prefs, dir_ / "prefs.json").ok());
     AppSources sources;
     sources.prefs_file = dir_ / "prefs.json";
     sources.staging_folder = dir_ / "updates";
@@ -66,8 +66,12 @@ protected:
                                         std::move(sources));
     state_->resumed(loop_);
   }
-  void command(const char* id) { state_->user_event(MenuCommand{id}, loop_); }
-  Preferences saved() const { return load_prefs(dir_ / "prefs.json"); }
+  // A person's clicks are further apart than the shortest time between two saves.
+  void command(const char* id) {
+    clock_.advance(MIN_SAVE_INTERVAL);
+    state_->user_event(MenuCommand{id}, loop_);
+  }
+  Preferences saved() const { return load_prefs(dir_ / "prefs.json").prefs; }
   void stage(const std::string& version) {
     const auto folder = dir_ / "updates" / version;
     std::filesystem::create_directories(folder);
@@ -114,6 +118,22 @@ TEST_F(Commands, EachSettingIsAppliedSavedAndShown) {
     EXPECT_TRUE(c.holds(saved())) << c.id << " is on disk";
     EXPECT_EQ(shell_.refreshes, refreshes + 1) << c.id << " refreshes the menu";
   }
+}
+
+// A burst of commands (a stuck key, a flood of bus calls) writes the file a few times,
+// not once per command, and the state after the last one is what stays on disk.
+TEST_F(Commands, ABurstOfCommandsIsSavedOnceItEndsAndTheLastStateLands) {
+  start();
+  const auto written = [&] { return std::filesystem::last_write_time(dir_ / "prefs.json"); };
+  command("intensity:low");
+  const auto first = written();
+  for (int i = 0; i < 1000; ++i) state_->user_event(MenuCommand{i % 2 ? "intensity:high" : "intensity:medium"}, loop_);
+  EXPECT_EQ(saved().intensity, Level::low) << "the burst waits for the save interval";
+  EXPECT_EQ(written(), first);
+  clock_.advance(MIN_SAVE_INTERVAL);
+  state_->about_to_wait(loop_);
+  EXPECT_EQ(saved().intensity, Level::high);
+  EXPECT_EQ(state_->preferences().intensity, Level::high);
 }
 
 TEST_F(Commands, RestoringDefaultsKeepsIntensityAndPause) {

@@ -123,12 +123,21 @@ TEST(TrayMenuModel, TextsInSeveralLanguages) {
     const char* code;
     const char* automatic;
     const char* special;
-    const char* hint;
+    std::string hint;
+    const char* unsaved;
   };
+  // The key as each system's users know it.
+#ifdef _WIN32
+  const std::string key = "Ctrl+Alt+Win+K";
+#else
+  const std::string key = "Ctrl+Alt+Super+K";
+#endif
   const Case cases[] = {
-      {"en", "Automatic — Autumn (Mist)", "Call the Hedgehog", "Open this menu: Ctrl+Alt+Win+K"},
-      {"de", "Automatisch — Herbst (Nebel)", "Igel rufen", "Dieses Menü öffnen: Ctrl+Alt+Win+K"},
-      {"ja", "自動 — 秋（霧）", "ハリネズミを呼ぶ", "このメニューを開く：Ctrl+Alt+Win+K"},
+      {"en", "Automatic — Autumn (Mist)", "Call the Hedgehog", "Open this menu: " + key,
+       "Changes are not being saved (see the log)"},
+      {"de", "Automatisch — Herbst (Nebel)", "Igel rufen", "Dieses Menü öffnen: " + key,
+       "Änderungen werden nicht gespeichert (siehe Protokoll)"},
+      {"ja", "自動 — 秋（霧）", "ハリネズミを呼ぶ", "このメニューを開く：" + key, "変更は保存されていません（ログを参照）"},
   };
   for (const Case& c : cases) {
     TrayMenu menu(load_catalogues(c.code), in);
@@ -139,6 +148,13 @@ TEST(TrayMenuModel, TextsInSeveralLanguages) {
     EXPECT_TRUE(menu.find("special")->enabled) << c.code;
     EXPECT_EQ(menu.find("hint")->text, c.hint) << c.code;
     EXPECT_FALSE(menu.find("hint")->enabled) << c.code;
+    // While changes cannot be saved the menu says so, and says nothing once they can again.
+    MenuInputs unsaved = in;
+    unsaved.prefs_unsaved = true;
+    menu.refresh(unsaved);
+    EXPECT_EQ(menu.find("hint")->text, c.unsaved) << c.code;
+    menu.refresh(in);
+    EXPECT_EQ(menu.find("hint")->text, c.hint) << c.code;
   }
 }
 

@@ -5,42 +5,66 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "menu_snapshot.h"
+#include "nivora/log.h"
+#include "sni_tray.h"
 #include "nivora/tray/native_tray.h"
 
 namespace nivora::tray {
 namespace {
 
-// A session bus of the test's own, so no desktop's bus is touched.
+// A session bus of the test's own at a fixed address, so no desktop's bus is touched and a
+// restarted daemon is found where the lost one was.
 class PrivateBus {
 public:
   PrivateBus() {
-    pipe_ = popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
-    if (pipe_ == nullptr) return;
-    char line[512] = {};
-    if (std::fgets(line, sizeof line, pipe_) == nullptr) return;
-    std::string address = line;
-    while (!address.empty() && address.back() == '\n') address.pop_back();
-    if (std::fgets(line, sizeof line, pipe_) != nullptr) pid_ = std::atoi(line);
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    ok_ = !address.empty();
+    socket_ = std::filesystem::temp_directory_path() / ("nivora-sni-bus-" + std::to_string(getpid()));
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_.string()).c_str(), 1);
+    ok_ = start();
   }
-  ~PrivateBus() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (pipe_ != nullptr) pclose(pipe_);
-  }
+  ~PrivateBus() { stop(); }
   bool ok() const { return ok_; }
 
+  bool start() {
+    std::filesystem::remove(socket_);
+    const std::string command = "exec dbus-daemon --session --nofork --print-pid=1 --address=unix:path=" + socket_.string();
+    pipe_ = popen(command.c_str(), "r");
+    if (pipe_ == nullptr) return false;
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, pipe_) != nullptr) pid_ = std::atoi(line);
+    return pid_ > 0;
+  }
+  void stop() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pipe_ != nullptr) pclose(pipe_);
+    pid_ = 0;
+    pipe_ = nullptr;
+  }
+
 private:
+  std::filesystem::path socket_;
   FILE* pipe_ = nullptr;
   int pid_ = 0;
   bool ok_ = false;
 };
+
+// Polls `done` for up to `limit`.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
 
 // The host's side: a watcher that accepts registrations, and calls into the item.
 class Host {
@@ -206,8 +230,8 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
     commands.push_back(std::move(id));
   });
   ASSERT_TRUE(created.tray) << created.error;
+  ASSERT_TRUE(eventually([&] { return host.registered().starts_with("org.kde.StatusNotifierItem-"); }));
   const std::string service = host.registered();
-  ASSERT_TRUE(service.starts_with("org.kde.StatusNotifierItem-")) << service;
 
   auto [pause, unchecked] = entry(host, service, "Pause");
   ASSERT_GT(pause, 0);
@@ -243,13 +267,212 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
   EXPECT_EQ(entry(host, service, "Pause").second, 1);
 }
 
-TEST_F(SniTrayTest, WithoutANotificationAreaTheTrayIsRefusedWithTheReason) {
-  Host host(/*with_watcher=*/false);
+// Started before the panel (Open at Login): no watcher yet, and the first registration fails.
+// The item waits and registers as soon as a watcher appears, and again when one comes back.
+TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirstTry) {
+  log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
-  EXPECT_FALSE(created.tray);
-  EXPECT_NE(created.error.find("StatusNotifierWatcher"), std::string::npos) << created.error;
+  ASSERT_TRUE(created.tray) << created.error;
+  EXPECT_TRUE(eventually([&] { return lines.contains("sem área de notificação (StatusNotifierWatcher)"); }));
+  for (int appearance = 1; appearance <= 2; ++appearance) {
+    Host late(/*with_watcher=*/true);
+    EXPECT_TRUE(eventually([&] { return late.registered().starts_with("org.kde.StatusNotifierItem-"); }))
+        << "appearance " << appearance;
+  }
+  EXPECT_TRUE(lines.contains("ícone registado na área de notificação"));
+}
+
+// A call as any program of the session can make it: a method, its arguments, and what
+// the item must answer (a D-Bus error name, or "" for a normal reply).
+struct HostileCall {
+  const char* what;
+  const char* path;
+  const char* interface;
+  const char* method;
+  std::function<void(DBusMessageIter*)> args;
+  const char* answer;
+};
+
+void ints(DBusMessageIter* iter, std::initializer_list<std::int32_t> values) {
+  for (std::int32_t v : values) dbus_message_iter_append_basic(iter, DBUS_TYPE_INT32, &v);
+}
+void text(DBusMessageIter* iter, const std::string& value) {
+  const char* s = value.c_str();
+  dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &s);
+}
+void id_array(DBusMessageIter* iter, std::size_t count, std::int32_t first) {
+  std::vector<std::int32_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) ids[i] = first + static_cast<std::int32_t>(i);
+  DBusMessageIter array;
+  dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "i", &array);
+  const std::int32_t* data = ids.data();
+  dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_INT32, &data, static_cast<int>(ids.size()));
+  dbus_message_iter_close_container(iter, &array);
+}
+void no_names(DBusMessageIter* iter) {
+  DBusMessageIter array;
+  dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "s", &array);
+  dbus_message_iter_close_container(iter, &array);
+}
+void event(DBusMessageIter* iter, std::int32_t id, const std::string& kind) {
+  ints(iter, {id});
+  text(iter, kind);
+  DBusMessageIter data;
+  dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "s", &data);
+  text(&data, "");
+  dbus_message_iter_close_container(iter, &data);
+  const std::uint32_t time = 0;
+  dbus_message_iter_append_basic(iter, DBUS_TYPE_UINT32, &time);
+}
+
+// Sends one call and returns the error name, or "" for a normal reply.
+std::string answer_to(Host& host, const std::string& service, const HostileCall& c) {
+  DBusMessage* call = dbus_message_new_method_call(service.c_str(), c.path, c.interface, c.method);
+  DBusMessageIter iter;
+  dbus_message_iter_init_append(call, &iter);
+  if (c.args) c.args(&iter);
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(host.connection(), call, 5000, &error);
+  dbus_message_unref(call);
+  std::string name;
+  if (reply == nullptr) {
+    name = dbus_error_is_set(&error) ? error.name : "no reply";
+    dbus_error_free(&error);
+  } else {
+    dbus_message_unref(reply);
+  }
+  return name;
+}
+
+TEST_F(SniTrayTest, MalformedHugeOrUnknownCallsGetAnErrorAndTheItemKeepsServing) {
+  Host host(/*with_watcher=*/true);
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  std::atomic<int> commands{0};
+  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  ASSERT_TRUE(created.tray) << created.error;
+  ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
+  const std::string service = host.registered();
+  static constexpr const char* MENU = "com.canonical.dbusmenu";
+  static constexpr const char* PROPS = "org.freedesktop.DBus.Properties";
+  const std::string long_text(1 << 20, 'x');
+  const HostileCall calls[] = {
+      {"layout of the whole menu", "/MenuBar", MENU, "GetLayout", [](auto* i) { ints(i, {0, -1}); no_names(i); }, ""},
+      {"layout with wrong types", "/MenuBar", MENU, "GetLayout", [](auto* i) { text(i, "0"); }, DBUS_ERROR_INVALID_ARGS},
+      {"layout of a huge id", "/MenuBar", MENU, "GetLayout", [](auto* i) { ints(i, {0x7fffffff, -1}); no_names(i); },
+       DBUS_ERROR_INVALID_ARGS},
+      {"layout of a negative id", "/MenuBar", MENU, "GetLayout", [](auto* i) { ints(i, {-5, 1}); no_names(i); },
+       DBUS_ERROR_INVALID_ARGS},
+      {"group properties of unknown ids", "/MenuBar", MENU, "GetGroupProperties",
+       [](auto* i) { id_array(i, 100, 100000); no_names(i); }, ""},
+      {"group properties of a million ids", "/MenuBar", MENU, "GetGroupProperties",
+       [](auto* i) { id_array(i, 1000000, 0); no_names(i); }, DBUS_ERROR_LIMITS_EXCEEDED},
+      {"group properties of a thousand ids", "/MenuBar", MENU, "GetGroupProperties",
+       [](auto* i) { id_array(i, 1000, 0); no_names(i); }, DBUS_ERROR_LIMITS_EXCEEDED},
+      {"group properties without names", "/MenuBar", MENU, "GetGroupProperties", [](auto* i) { id_array(i, 3, 0); },
+       DBUS_ERROR_INVALID_ARGS},
+      {"event on an unknown id", "/MenuBar", MENU, "Event", [](auto* i) { event(i, 0x7fffffff, "clicked"); },
+       DBUS_ERROR_INVALID_ARGS},
+      {"event with wrong types", "/MenuBar", MENU, "Event", [](auto* i) { text(i, "1"); text(i, "clicked"); },
+       DBUS_ERROR_INVALID_ARGS},
+      {"event with a long type", "/MenuBar", MENU, "Event", [&](auto* i) { event(i, 1, long_text.substr(0, 500000)); }, ""},
+      {"about to show with no id", "/MenuBar", MENU, "AboutToShow", nullptr, DBUS_ERROR_INVALID_ARGS},
+      {"about to show a group of a thousand", "/MenuBar", MENU, "AboutToShowGroup", [](auto* i) { id_array(i, 1000, 0); },
+       DBUS_ERROR_LIMITS_EXCEEDED},
+      {"unknown menu property", "/MenuBar", PROPS, "Get", [](auto* i) { text(i, MENU); text(i, "Bogus"); },
+       DBUS_ERROR_UNKNOWN_PROPERTY},
+      {"unknown item property", "/StatusNotifierItem", PROPS, "Get",
+       [](auto* i) { text(i, "org.kde.StatusNotifierItem"); text(i, "Bogus"); }, DBUS_ERROR_UNKNOWN_PROPERTY},
+      {"property get without arguments", "/StatusNotifierItem", PROPS, "Get", nullptr, DBUS_ERROR_INVALID_ARGS},
+      {"all item properties", "/StatusNotifierItem", PROPS, "GetAll", [](auto* i) { text(i, ""); }, ""},
+      {"unknown method", "/MenuBar", MENU, "Explode", nullptr, DBUS_ERROR_UNKNOWN_METHOD},
+  };
+  for (const HostileCall& c : calls) EXPECT_EQ(answer_to(host, service, c), c.answer) << c.what;
+  EXPECT_EQ(commands.load(), 0) << "none of these picked an item";
+  // Still serving after all of them.
+  EXPECT_GT(entry(host, service, "Pause").first, 0);
+}
+
+// Floods: thousands of AboutToShow calls and of clicks, sent without waiting. The item
+// answers them all, the flood of clicks reaches the application as a handful of commands.
+TEST_F(SniTrayTest, FloodsOfCallsAreAnsweredAndClicksAreCoalesced) {
+  Host host(/*with_watcher=*/true);
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  std::atomic<int> commands{0};
+  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  ASSERT_TRUE(created.tray) << created.error;
+  ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
+  const std::string service = host.registered();
+  const std::int32_t pause = entry(host, service, "Pause").first;
+  ASSERT_GT(pause, 0);
+  constexpr int FLOOD = 10000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < FLOOD; ++i) {
+    DBusMessage* call = dbus_message_new_method_call(service.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                                     i % 2 ? "AboutToShow" : "Event");
+    DBusMessageIter iter;
+    dbus_message_iter_init_append(call, &iter);
+    if (i % 2) {
+      ints(&iter, {0});
+    } else {
+      event(&iter, pause, "clicked");
+    }
+    dbus_message_set_no_reply(call, TRUE);
+    dbus_connection_send(host.connection(), call, nullptr);
+    dbus_message_unref(call);
+  }
+  dbus_connection_flush(host.connection());
+  EXPECT_GT(entry(host, service, "Pause").first, 0) << "answers after the flood";
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("flood of %d calls answered after %.2f s, %d commands posted\n", FLOOD,
+              std::chrono::duration<double>(elapsed).count(), commands.load());
+  EXPECT_GE(commands.load(), 1);
+  // A burst, then one per refill interval while the flood lasts.
+  EXPECT_LE(commands.load(), sni::COMMAND_BURST + 1 + elapsed / sni::COMMAND_REFILL);
+}
+
+// The session bus goes away and comes back: the loss is logged and the item is back.
+TEST_F(SniTrayTest, ALostBusIsLoggedAndTheItemComesBackWithTheBus) {
+  log::Capture lines;
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.tray) << created.error;
+  bus_->stop();
+  EXPECT_TRUE(eventually([&] { return lines.contains("ligação ao barramento de sessão perdida"); }));
+  ASSERT_TRUE(bus_->start());
+  Host host(/*with_watcher=*/true);
+  EXPECT_TRUE(eventually([&] { return host.registered().starts_with("org.kde.StatusNotifierItem-"); },
+                         std::chrono::seconds(40)));
+  EXPECT_TRUE(lines.contains("ligação ao barramento de sessão restabelecida"));
+}
+
+TEST(CommandGate, ClicksAreCoalescedAndRateLimited) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  struct Step {
+    std::chrono::milliseconds at;
+    const char* command;
+    bool admitted;
+  };
+  const Step steps[] = {
+      {0ms, "pause", true},
+      {50ms, "pause", false},  // the same click reported twice
+      {60ms, "effect:tide", true},
+      {300ms, "pause", true},  // a second, deliberate toggle; the burst is full again
+      {301ms, "a", true},      {302ms, "b", true}, {303ms, "c", true}, {304ms, "d", true},
+      {305ms, "e", true},      {306ms, "f", true}, {307ms, "g", true},
+      {308ms, "h", false},                       // the burst is spent
+      {308ms + sni::COMMAND_REFILL, "i", true},  // one more per refill interval
+  };
+  sni::CommandGate gate;
+  for (const Step& s : steps) EXPECT_EQ(gate.admit(s.command, t0 + s.at), s.admitted) << s.command << " at " << s.at.count();
+  EXPECT_EQ(gate.take_dropped(), 2);
+  EXPECT_EQ(gate.take_dropped(), 0);
 }
 
 TEST(MenuSnapshot, EntriesAreNumberedInTreeOrderWithAccessKeysEscaped) {
@@ -264,6 +487,16 @@ TEST(MenuSnapshot, EntriesAreNumberedInTreeOrderWithAccessKeysEscaped) {
   EXPECT_EQ(s.command_of(0), nullptr) << "the root is no command";
   EXPECT_EQ(s.command_of(static_cast<std::int32_t>(s.entries.size())), nullptr);
   EXPECT_EQ(*s.command_of(quit.number), "quit");
+  // Choices of a group are radio items for the host; switches keep their check mark.
+  for (const sni::MenuEntry& e : s.entries) {
+    if (e.command.starts_with("effect:") || e.command.starts_with("intensity:") || e.command.starts_with("set:corners:") ||
+        e.command.starts_with("set:snow_speed:")) {
+      EXPECT_TRUE(e.radio) << e.command;
+    }
+    if (e.command == "pause" || e.command == "set:icicles") {
+      EXPECT_FALSE(e.radio) << e.command;
+    }
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ public:
 
 private:
   render::GpuContext gpu_;
-  std::shared_ptr<render::gl::OffscreenSurface> surface_;
+  std::shared_ptr<render::OffscreenSurface> surface_;
   std::optional<render::LayerRenderer> renderer_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

@@ -13,7 +13,8 @@ namespace nivora {
 inline constexpr float SAME_RECT_TOLERANCE = 0.5f;
 bool same_rect(const Rect& a, const Rect& b);
 
-// Recomputes scene.ledges and scene.undersides from windows, dock, size and scale.
+// Brings scene.scale into range (sane_layer_scale), then recomputes scene.ledges
+// and scene.undersides from windows, dock, size and scale.
 void compute_edges(Scene& scene);
 
 // Takes a new desktop scan: records changes, replaces windows and dock and

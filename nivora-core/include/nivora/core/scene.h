@@ -58,11 +58,21 @@ struct Scene {
   Vec2 cursor;
   bool previous_cursor_present = false;
   Vec2 previous_cursor;
-  float scale = 1.0f;          // never below 0.5
+  float scale = 1.0f;          // held to MIN_LAYER_SCALE..MAX_LAYER_SCALE by compute_edges
   float corner_radius = 0.0f;  // pixels
   float motion = 0.0f;         // seconds left of "a window is moving"
   bool changed = false;        // windows, dock or geometry replaced since the last step
 };
+
+// The layer scale the effects work with. Display settings come from outside
+// (Xft.dpi, monitor DPI) and may be anything; sizes and grid indices are derived
+// from the scale, so it is held to this range and a non-finite one counts as 1.
+inline constexpr float MIN_LAYER_SCALE = 0.5f;
+inline constexpr float MAX_LAYER_SCALE = 8.0f;
+inline float sane_layer_scale(float requested) {
+  if (!(requested >= MIN_LAYER_SCALE)) return requested <= MAX_LAYER_SCALE ? MIN_LAYER_SCALE : 1.0f;
+  return requested > MAX_LAYER_SCALE ? MAX_LAYER_SCALE : requested;
+}
 
 // Motion timer set whenever a window moved, in seconds.
 inline constexpr float MOTION_SECONDS = 0.6f;

@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
 #include "nivora/render/gpu.h"
+#include "nivora/render/readback.h"
 #include "nivora/base/result.h"
 
 namespace nivora::render::gl {
@@ -26,18 +25,11 @@ Result<std::shared_ptr<gpu::Instance>> create_wgl_instance();
 // Linux, the WGL instance on Windows. An error text when GL cannot start.
 Result<std::shared_ptr<gpu::Instance>> create_headless_instance();
 
-// A presentation surface without a window: an RGBA8 texture of the configured size.
-class OffscreenSurface : public gpu::Surface {
-public:
-  // The last presented frame, RGBA8, premultiplied, rows from the top of the frame.
-  virtual std::vector<std::uint8_t> read_pixels() = 0;
-  // The same into a buffer the caller keeps (width × height × 4 bytes), so a frame
-  // presented every tick reads back without allocating; false when the sizes differ.
-  virtual bool read_pixels_into(std::span<std::uint8_t> out) = 0;
-  virtual std::uint32_t width() const = 0;
-  virtual std::uint32_t height() const = 0;
-};
+// Render targets of read-back surfaces on the current GL context, read with
+// glReadPixels straight into the caller's memory.
+std::unique_ptr<FrameReader> create_frame_reader();
 
+// A surface without a window on the current GL context.
 std::shared_ptr<OffscreenSurface> create_offscreen_surface();
 
 // Blocks until the GPU has finished all submitted work (for timing).

@@ -2,11 +2,21 @@
 // objects. Each backend (OpenGL, Direct3D 11, the recording backend of the
 // tests) implements it; everything above it is backend-independent.
 //
-// Failures: every object a device creates may fail and says why (an error
-// text). A device can be lost (driver reset, GPU removed); the backend then
-// reports it through Device::lost, AcquireStatus::device_lost and
-// PresentStatus::device_lost, and every object of that device is dead: the
-// caller requests a new device and builds its objects again.
+// How every backend fails (the same in each; the renderer relies on it):
+// - Creating anything returns a Result: the object, or an Error whose message
+//   says why. Creation never hands out an object that cannot be used: a bind
+//   group without its buffer, view or sampler is refused at creation.
+// - A device can be lost (driver reset, GPU removed). Device::health then fails
+//   with ErrorCode::device_lost and the reason, acquire returns
+//   AcquireStatus::device_lost and present PresentStatus::device_lost; every
+//   object of that device is dead: the caller requests a new device and builds
+//   its objects again.
+// - acquire and present return a status the caller branches on, never success
+//   for a frame that did not reach the window: `outdated` when the surface must
+//   be configured again (not configured yet, or the window refused the frame),
+//   `lost` when the window itself is gone, `device_lost` as above.
+// - Recording and queue calls (passes, write_buffer, submit) do not fail one by
+//   one: their faults surface as a lost device or as a logged driver error.
 //
 // Steady frames allocate nothing: a backend hands out the same encoder, pass
 // and command buffer objects again once the caller has released the previous
@@ -162,6 +172,9 @@ struct BindGroupDesc {
   std::shared_ptr<Sampler> sampler;        // binding 2
 };
 
+// Every backend's first check in create_bind_group: all three bindings are set.
+Status check_complete(const BindGroupDesc& desc);
+
 struct PipelineLayoutDesc {
   std::string_view label;
   std::shared_ptr<BindGroupLayout> group0;
@@ -288,8 +301,9 @@ public:
   virtual Created<ShaderModule> create_shader_module(const ShaderModuleDesc& desc) = 0;
   virtual Created<RenderPipeline> create_render_pipeline(const RenderPipelineDesc& desc) = 0;
   virtual std::shared_ptr<CommandEncoder> create_command_encoder(std::string_view label) = 0;
-  // Why the device was lost, once it is; nothing while it works.
-  virtual std::optional<std::string> lost() const = 0;
+  // Succeeds while the device works; once it is lost, fails with
+  // ErrorCode::device_lost and the reason, for good.
+  virtual Status health() const = 0;
 };
 
 struct Limits {
@@ -384,9 +398,9 @@ struct SurfaceTexture {
 };
 
 enum class PresentStatus : std::uint8_t {
-  success,
-  outdated,     // the window changed; configure again
-  lost,         // the surface is gone; configure again
+  success,      // the frame reached the window
+  outdated,     // not configured, or the window refused the frame; configure again
+  lost,         // the window is gone
   device_lost,
 };
 std::string_view present_status_name(PresentStatus status);

@@ -67,15 +67,15 @@ public:
   gpu::Created<gpu::RenderPipeline> create_render_pipeline(
       const gpu::RenderPipelineDesc& desc) override;
   std::shared_ptr<gpu::CommandEncoder> create_command_encoder(std::string_view label) override;
-  std::optional<std::string> lost() const override { return lost_reason; }
+  Status health() const override;
 
   // Pipelines with this vertex entry fail to compile ("vs_full": every pass).
   std::string refuse_pipeline_entry;
   // Buffers larger than this fail, and textures wider or taller than this.
   std::uint64_t max_buffer_size = std::numeric_limits<std::uint64_t>::max();
   std::uint32_t max_texture_dimension = std::numeric_limits<std::uint32_t>::max();
-  // Set: the device is lost, for this reason.
-  std::optional<std::string> lost_reason;
+  // Not empty: the device is lost, for this reason.
+  std::string lost_reason;
 
 private:
   std::shared_ptr<Journal> journal_;

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/geometry.h"
@@ -84,11 +87,17 @@ std::string read_line(const std::filesystem::path& path) {
   return line;
 }
 
-// Desktop entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped.
+// Desktop entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped for the
+// argument, and every backslash of that doubled again because the value is itself an escaped
+// string: a quote becomes \\" in the file, a backslash four backslashes.
 std::string quoted_exec(const std::string& path) {
   std::string out = "\"";
   for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += "\\\\";
+    if (c == '\\') {
+      out += "\\\\\\\\";
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '$') out += "\\\\";
     out += c;
   }
   return out + "\"";
@@ -382,11 +391,14 @@ Result<Done> X11Platform::set_start_at_login(bool enabled) {
   if (ec) return fail(ec.message(), ErrorCode::io);
   const std::filesystem::path temporary = options_.autostart_file.string() + ".tmp";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << "[Desktop Entry]\nType=Application\nName=Nivora App\nExec=" << quoted_exec(options_.executable.string())
-        << "\nX-GNOME-Autostart-enabled=true\n";
-    out.flush();
-    if (!out) return fail("não foi possível escrever " + temporary.string(), ErrorCode::io);
+    // A link planted at the temporary name is refused, never followed to its target.
+    Result<FileHandle> out = open_regular_file_for_writing(temporary, WriteMode::truncate);
+    if (!out.ok()) return fail("não foi possível escrever " + temporary.string() + ": " + out.error(), ErrorCode::io);
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Nivora App\nExec=" +
+                              quoted_exec(options_.executable.string()) + "\nX-GNOME-Autostart-enabled=true\n";
+    if (std::fwrite(entry.data(), 1, entry.size(), out.value().get()) != entry.size() ||
+        std::fflush(out.value().get()) != 0)
+      return fail("não foi possível escrever " + temporary.string() + ": " + system_error_text(errno), ErrorCode::io);
   }
   std::filesystem::rename(temporary, options_.autostart_file, ec);
   if (ec) {

@@ -75,7 +75,7 @@ protected:
     dir_ = std::filesystem::temp_directory_path() / ("nivora-x11-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "power");
     platform_ = std::make_unique<X11Platform>(
-        *x_, X11PlatformOptions{dir_ / "autostart" / "nivora-app.desktop", "/opt/My \"App\"/nivora", dir_ / "power"});
+        *x_, X11PlatformOptions{dir_ / "autostart" / "nivora-app.desktop", "/opt/My \"App\"/a\\b/nivora", dir_ / "power"});
   }
   void TearDown() override {
     for (Window w : windows_) XDestroyWindow(x_->display(), w);
@@ -240,7 +240,9 @@ TEST_F(X11PlatformTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   EXPECT_TRUE(platform_->start_at_login_enabled());
   std::ifstream in(dir_ / "autostart" / "nivora-app.desktop");
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(text.find("Exec=\"/opt/My \\\\\"App\\\\\"/nivora\"\n"), std::string::npos) << text;
+  // In the file a quote is \\" and a backslash four backslashes: the value is an escaped
+  // string holding the quoted argument.
+  EXPECT_NE(text.find(R"(Exec="/opt/My \\"App\\"/a\\\\b/nivora")" "\n"), std::string::npos) << text;
   EXPECT_TRUE(platform_->set_start_at_login(false).ok());
   EXPECT_FALSE(platform_->start_at_login_enabled());
   EXPECT_TRUE(platform_->set_start_at_login(false).ok()) << "removing a missing entry is no error";

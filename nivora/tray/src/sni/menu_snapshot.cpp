@@ -15,7 +15,7 @@ std::string escape_access_keys(const std::string& text) {
 std::int32_t add(MenuSnapshot& s, const MenuItem& item) {
   const auto number = static_cast<std::int32_t>(s.entries.size());
   s.entries.push_back(MenuEntry{number, item.kind, item.id, escape_access_keys(item.text), item.enabled,
-                                item.checked, {}});
+                                item.checked, item.radio, {}});
   for (const MenuItem& child : item.children) {
     const std::int32_t child_number = add(s, child);
     s.entries[static_cast<std::size_t>(number)].children.push_back(child_number);
@@ -33,7 +33,7 @@ const std::string* MenuSnapshot::command_of(std::int32_t number) const {
 
 MenuSnapshot snapshot_of(const TrayMenu& menu) {
   MenuSnapshot s;
-  s.entries.push_back(MenuEntry{0, ItemKind::submenu, {}, {}, true, false, {}});
+  s.entries.push_back(MenuEntry{0, ItemKind::submenu, {}, {}, true, false, false, {}});
   for (const MenuItem& item : menu.items()) {
     const std::int32_t number = add(s, item);
     s.entries[0].children.push_back(number);

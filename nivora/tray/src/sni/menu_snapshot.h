@@ -17,6 +17,7 @@ struct MenuEntry {
   std::string label;    // with "_" doubled, since a single one marks an access key
   bool enabled = true;
   bool checked = false;
+  bool radio = false;
   std::vector<std::int32_t> children;
 };
 

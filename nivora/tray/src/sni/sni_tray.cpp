@@ -1,21 +1,16 @@
-// The tray on Linux desktops: a StatusNotifierItem with its menu exported as a D-Bus menu,
-// so KDE, GNOME (AppIndicator), XFCE and other hosts draw it natively. The session bus
-// is served on a thread of its own that only reads a snapshot of the menu and posts the
-// chosen commands; no toolkit loop runs beside the application's.
-#include <dbus/dbus.h>
+#include "sni_tray.h"
+
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <thread>
+#include <algorithm>
+#include <array>
 
-#include "menu_snapshot.h"
-#include "nivora/tray/native_tray.h"
+#include "nivora/log.h"
 
 namespace nivora::tray {
 namespace {
 
+constexpr const char* LOG_TARGET = "nivora_app::tray";
 constexpr const char* ITEM_PATH = "/StatusNotifierItem";
 constexpr const char* MENU_PATH = "/MenuBar";
 constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
@@ -25,7 +20,7 @@ constexpr const char* INTROSPECTABLE_INTERFACE = "org.freedesktop.DBus.Introspec
 constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
 constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
 constexpr int DISPATCH_TIMEOUT_MS = 100;
-constexpr int WATCHER_CALL_TIMEOUT_MS = 2000;
+constexpr std::chrono::milliseconds RECONNECT_STEP{100};
 constexpr std::uint32_t DBUSMENU_VERSION = 3;
 
 constexpr const char* ITEM_XML = R"xml(<node>
@@ -139,7 +134,7 @@ void append_entry_properties(DBusMessageIter* iter, const sni::MenuEntry& e) {
       append_entry(&dict, "visible", [](DBusMessageIter* v) { append_bool_variant(v, true); });
     }
     if (e.kind == ItemKind::check) {
-      append_entry(&dict, "toggle-type", [](DBusMessageIter* v) { append_string_variant(v, "checkmark"); });
+      append_entry(&dict, "toggle-type", [&](DBusMessageIter* v) { append_string_variant(v, e.radio ? "radio" : "checkmark"); });
       append_entry(&dict, "toggle-state", [&](DBusMessageIter* v) { append_int_variant(v, e.checked ? 1 : 0); });
     }
     if (e.kind == ItemKind::submenu) {
@@ -169,397 +164,492 @@ void append_layout(DBusMessageIter* iter, const sni::MenuSnapshot& s, const sni:
   dbus_message_iter_close_container(iter, &node);
 }
 
-class SniTray final : public NativeTray {
-public:
-  SniTray(CommandSink sink, IconImage icon, std::string tooltip)
-      : sink_(std::move(sink)), icon_(icon), tooltip_(std::move(tooltip)) {}
+}  // namespace
 
-  ~SniTray() override {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
-    if (connection_ != nullptr) {
-      dbus_connection_close(connection_);
-      dbus_connection_unref(connection_);
-    }
+SniTray::SniTray(CommandSink sink, IconImage icon, std::string tooltip)
+    : sink_(std::move(sink)), icon_(icon), tooltip_(std::move(tooltip)) {}
+
+SniTray::~SniTray() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+  drop_connection();
+}
+
+Result<std::unique_ptr<SniTray>> SniTray::start(const TrayMenu& menu, const IconImage& icon,
+                                                const std::string& tooltip, CommandSink sink) {
+  auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(sink), icon, tooltip));
+  tray->snapshot_ = sni::snapshot_of(menu);
+  dbus_threads_init_default();
+  if (Result<Done> connected = tray->connect(); !connected.ok()) return connected.failure();
+  tray->running_ = true;
+  tray->thread_ = std::thread([raw = tray.get()] { raw->serve(); });
+  return tray;
+}
+
+Result<Done> SniTray::connect() {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  if (bus == nullptr) return fail(take(error, "sem barramento de sessão D-Bus"), ErrorCode::unsupported);
+  dbus_connection_set_exit_on_disconnect(bus, FALSE);
+  // Replies to our calls and calls from others alike stay small; anything larger is dropped by the bus.
+  dbus_connection_set_max_received_size(bus, MAX_RECEIVED_BYTES);
+  const std::string service = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+  dbus_bus_request_name(bus, service.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+  const DBusObjectPathVTable vtable{nullptr, &SniTray::on_message, nullptr, nullptr, nullptr, nullptr};
+  std::string failure;
+  if (dbus_error_is_set(&error)) {
+    failure = take(error, "o nome D-Bus do ícone está ocupado");
+  } else if (!dbus_connection_register_object_path(bus, ITEM_PATH, &vtable, this) ||
+             !dbus_connection_register_object_path(bus, MENU_PATH, &vtable, this)) {
+    failure = "não foi possível publicar o ícone no D-Bus";
   }
-
-  std::string start(const TrayMenu& menu) {
-    snapshot_ = sni::snapshot_of(menu);
-    dbus_threads_init_default();
-    DBusError error;
-    dbus_error_init(&error);
-    connection_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    if (connection_ == nullptr) return take(error, "sem barramento de sessão D-Bus");
-    dbus_connection_set_exit_on_disconnect(connection_, FALSE);
-    service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-    dbus_bus_request_name(connection_, service_.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
-    if (dbus_error_is_set(&error)) return take(error, "o nome D-Bus do ícone está ocupado");
-    const DBusObjectPathVTable vtable{nullptr, &SniTray::on_message, nullptr, nullptr, nullptr, nullptr};
-    if (!dbus_connection_register_object_path(connection_, ITEM_PATH, &vtable, this) ||
-        !dbus_connection_register_object_path(connection_, MENU_PATH, &vtable, this)) {
-      return "não foi possível publicar o ícone no D-Bus";
-    }
-    // A host that starts later, or restarts, announces a new watcher: register again.
-    dbus_bus_add_match(connection_,
-                       "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
-                       "arg0='org.kde.StatusNotifierWatcher'",
-                       nullptr);
-    dbus_connection_add_filter(connection_, &SniTray::on_signal, this, nullptr);
-    if (std::string failure = register_with_watcher(); !failure.empty()) return failure;
-    running_ = true;
-    thread_ = std::thread([this] {
-      while (running_ && dbus_connection_read_write_dispatch(connection_, DISPATCH_TIMEOUT_MS)) {
-      }
-    });
-    return {};
+  if (!failure.empty()) {
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return fail(failure, ErrorCode::busy);
   }
+  // A host that starts later, or restarts, announces a new watcher: register again then.
+  dbus_bus_add_match(bus,
+                     "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                     "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
+                     nullptr);
+  dbus_connection_add_filter(bus, &SniTray::on_signal, this, nullptr);
+  {
+    std::lock_guard lock(bus_mutex_);
+    bus_ = bus;
+    service_ = service;
+  }
+  register_with_watcher();
+  return Done{};
+}
 
-  std::optional<std::string> sync(const TrayMenu& menu) override {
-    std::uint32_t revision = 0;
+void SniTray::drop_connection() {
+  std::lock_guard lock(bus_mutex_);
+  if (bus_ == nullptr) return;
+  dbus_connection_close(bus_);
+  dbus_connection_unref(bus_);
+  bus_ = nullptr;
+}
+
+void SniTray::serve() {
+  auto backoff = RECONNECT_FIRST_DELAY;
+  while (running_) {
+    DBusConnection* bus = nullptr;
     {
-      std::lock_guard lock(mutex_);
-      const std::uint32_t next = snapshot_.revision + 1;
-      snapshot_ = sni::snapshot_of(menu);
-      snapshot_.revision = revision = next;
+      std::lock_guard lock(bus_mutex_);
+      bus = bus_;
     }
-    DBusMessage* signal = dbus_message_new_signal(MENU_PATH, MENU_INTERFACE, "LayoutUpdated");
-    const std::int32_t parent = 0;
-    dbus_message_append_args(signal, DBUS_TYPE_UINT32, &revision, DBUS_TYPE_INT32, &parent, DBUS_TYPE_INVALID);
-    dbus_connection_send(connection_, signal, nullptr);
-    dbus_message_unref(signal);
-    return std::nullopt;
+    if (bus != nullptr) {
+      if (dbus_connection_read_write_dispatch(bus, DISPATCH_TIMEOUT_MS)) continue;
+      log::warn(LOG_TARGET, "ligação ao barramento de sessão perdida; a restabelecer");
+      drop_connection();
+      backoff = RECONNECT_FIRST_DELAY;
+    }
+    // Waits in short steps so that the end of the program is never held up.
+    for (auto waited = std::chrono::milliseconds(0); running_ && waited < backoff; waited += RECONNECT_STEP)
+      std::this_thread::sleep_for(RECONNECT_STEP);
+    if (!running_) break;
+    if (Result<Done> connected = connect(); connected.ok()) {
+      log::info(LOG_TARGET, "ligação ao barramento de sessão restabelecida");
+    } else {
+      log::debug(LOG_TARGET, "barramento de sessão: {}", connected.error());
+      backoff = std::min(backoff * 2, RECONNECT_MAX_DELAY);
+    }
   }
+}
 
-  // The host shows the menu itself when the user clicks the item; a program cannot
-  // ask it to. Opening from the shortcut therefore has nothing to do here.
-  void open_menu_at_cursor() override {}
-
-private:
-  static std::string take(DBusError& error, const char* fallback) {
-    std::string text = dbus_error_is_set(&error) ? error.message : fallback;
-    dbus_error_free(&error);
-    return text;
+std::optional<std::string> SniTray::sync(const TrayMenu& menu) {
+  std::uint32_t revision = 0;
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint32_t next = snapshot_.revision + 1;
+    snapshot_ = sni::snapshot_of(menu);
+    snapshot_.revision = revision = next;
   }
+  std::lock_guard lock(bus_mutex_);
+  if (bus_ == nullptr) return std::nullopt;  // hosts read the new layout after the reconnection
+  DBusMessage* signal = dbus_message_new_signal(MENU_PATH, MENU_INTERFACE, "LayoutUpdated");
+  const std::int32_t parent = 0;
+  dbus_message_append_args(signal, DBUS_TYPE_UINT32, &revision, DBUS_TYPE_INT32, &parent, DBUS_TYPE_INVALID);
+  dbus_connection_send(bus_, signal, nullptr);
+  dbus_message_unref(signal);
+  return std::nullopt;
+}
 
-  std::string register_with_watcher() {
-    DBusMessage* call =
-        dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem");
-    const char* name = service_.c_str();
-    dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+std::string SniTray::take(DBusError& error, const char* fallback) {
+  std::string text = dbus_error_is_set(&error) ? error.message : fallback;
+  dbus_error_free(&error);
+  return text;
+}
+
+// Never blocks: the answer (or the timeout) arrives on the bus thread.
+void SniTray::register_with_watcher() {
+  std::lock_guard lock(bus_mutex_);
+  if (bus_ == nullptr) return;
+  DBusMessage* call =
+      dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem");
+  const char* name = service_.c_str();
+  dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+  DBusPendingCall* pending = nullptr;
+  if (dbus_connection_send_with_reply(bus_, call, &pending, WATCHER_CALL_TIMEOUT_MS) && pending != nullptr) {
+    dbus_pending_call_set_notify(pending, &SniTray::on_registered, this, nullptr);
+    dbus_pending_call_unref(pending);
+  }
+  dbus_message_unref(call);
+}
+
+void SniTray::on_registered(DBusPendingCall* pending, void* data) {
+  auto* self = static_cast<SniTray*>(data);
+  DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+  if (reply == nullptr) return;
+  const bool failed = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR;
+  std::string why;
+  if (failed) {
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage* reply =
-        dbus_connection_send_with_reply_and_block(connection_, call, WATCHER_CALL_TIMEOUT_MS, &error);
-    dbus_message_unref(call);
-    if (reply == nullptr) return "nenhuma área de notificação (StatusNotifierWatcher): " + take(error, "sem resposta");
-    dbus_message_unref(reply);
-    return {};
+    dbus_set_error_from_message(&error, reply);
+    why = take(error, "sem resposta");
   }
-
-  static DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data) {
-    auto* self = static_cast<SniTray*>(data);
-    if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged")) {
-      const char* name = nullptr;
-      const char* old_owner = nullptr;
-      const char* new_owner = nullptr;
-      if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
-                                DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
-          std::string_view(name) == WATCHER_NAME && *new_owner != '\0') {
-        // Not from this thread's dispatch: a blocking call here would wait for itself.
-        DBusMessage* call = dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
-                                                         "RegisterStatusNotifierItem");
-        const char* service = self->service_.c_str();
-        dbus_message_append_args(call, DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID);
-        dbus_connection_send(self->connection_, call, nullptr);
-        dbus_message_unref(call);
-      }
-    }
-    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  dbus_message_unref(reply);
+  // Said once per change, however often a flapping watcher comes and goes.
+  const Registration now = failed ? Registration::refused : Registration::registered;
+  if (self->registration_.exchange(now) == now) return;
+  if (failed) {
+    log::warn(LOG_TARGET, "sem área de notificação (StatusNotifierWatcher): {}; o ícone aparece quando houver uma", why);
+  } else {
+    log::info(LOG_TARGET, "ícone registado na área de notificação");
   }
+}
 
-  static DBusHandlerResult on_message(DBusConnection* connection, DBusMessage* message, void* data) {
-    auto* self = static_cast<SniTray*>(data);
-    const bool menu = std::string_view(dbus_message_get_path(message)) == MENU_PATH;
-    DBusMessage* reply = menu ? self->menu_call(message) : self->item_call(message);
-    if (reply == nullptr) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    dbus_connection_send(connection, reply, nullptr);
-    dbus_message_unref(reply);
-    return DBUS_HANDLER_RESULT_HANDLED;
+DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void* data) {
+  auto* self = static_cast<SniTray*>(data);
+  if (dbus_message_is_signal(message, "org.freedesktop.DBus", "NameOwnerChanged") &&
+      dbus_message_has_signature(message, "sss")) {
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+    if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
+                              DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
+        std::string_view(name) == WATCHER_NAME && *new_owner != '\0') {
+      self->register_with_watcher();
+    }
   }
+  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
 
-  static DBusMessage* introspection(DBusMessage* message, const char* xml) {
-    DBusMessage* reply = dbus_message_new_method_return(message);
-    dbus_message_append_args(reply, DBUS_TYPE_STRING, &xml, DBUS_TYPE_INVALID);
-    return reply;
+DBusHandlerResult SniTray::on_message(DBusConnection* connection, DBusMessage* message, void* data) {
+  auto* self = static_cast<SniTray*>(data);
+  const bool menu = std::string_view(dbus_message_get_path(message)) == MENU_PATH;
+  DBusMessage* reply = menu ? self->menu_call(message) : self->item_call(message);
+  if (reply == nullptr) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  // A call that asked for no reply gets none.
+  if (!dbus_message_get_no_reply(message)) dbus_connection_send(connection, reply, nullptr);
+  dbus_message_unref(reply);
+  return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+DBusMessage* SniTray::introspection(DBusMessage* message, const char* xml) {
+  DBusMessage* reply = dbus_message_new_method_return(message);
+  dbus_message_append_args(reply, DBUS_TYPE_STRING, &xml, DBUS_TYPE_INVALID);
+  return reply;
+}
+
+void SniTray::append_item_property(DBusMessageIter* iter, std::string_view name) const {
+  if (name == "Category") return append_string_variant(iter, "ApplicationStatus");
+  if (name == "Id") return append_string_variant(iter, "nivora-app");
+  if (name == "Title") return append_string_variant(iter, tooltip_);
+  if (name == "Status") return append_string_variant(iter, "Active");
+  if (name == "IconName") return append_string_variant(iter, "");
+  if (name == "ItemIsMenu") return append_bool_variant(iter, true);
+  if (name == "Menu") {
+    const char* path = MENU_PATH;
+    return append_basic_variant(iter, DBUS_TYPE_OBJECT_PATH, "o", &path);
   }
-
-  void append_item_property(DBusMessageIter* iter, std::string_view name) const {
-    if (name == "Category") return append_string_variant(iter, "ApplicationStatus");
-    if (name == "Id") return append_string_variant(iter, "nivora-app");
-    if (name == "Title") return append_string_variant(iter, tooltip_);
-    if (name == "Status") return append_string_variant(iter, "Active");
-    if (name == "IconName") return append_string_variant(iter, "");
-    if (name == "ItemIsMenu") return append_bool_variant(iter, true);
-    if (name == "Menu") {
-      const char* path = MENU_PATH;
-      return append_basic_variant(iter, DBUS_TYPE_OBJECT_PATH, "o", &path);
-    }
-    DBusMessageIter variant;
-    if (name == "IconPixmap") {
-      dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "a(iiay)", &variant);
-      append_pixmaps(&variant, &icon_);
-    } else {  // ToolTip
-      dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "(sa(iiay)ss)", &variant);
-      DBusMessageIter tip;
-      dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &tip);
-      const char* empty = "";
-      const char* title = tooltip_.c_str();
-      dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
-      append_pixmaps(&tip, nullptr);
-      dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &title);
-      dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
-      dbus_message_iter_close_container(&variant, &tip);
-    }
-    dbus_message_iter_close_container(iter, &variant);
+  DBusMessageIter variant;
+  if (name == "IconPixmap") {
+    dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "a(iiay)", &variant);
+    append_pixmaps(&variant, &icon_);
+  } else {  // ToolTip
+    dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "(sa(iiay)ss)", &variant);
+    DBusMessageIter tip;
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &tip);
+    const char* empty = "";
+    const char* title = tooltip_.c_str();
+    dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
+    append_pixmaps(&tip, nullptr);
+    dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &title);
+    dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
+    dbus_message_iter_close_container(&variant, &tip);
   }
+  dbus_message_iter_close_container(iter, &variant);
+}
 
-  DBusMessage* item_call(DBusMessage* message) {
-    if (dbus_message_is_method_call(message, INTROSPECTABLE_INTERFACE, "Introspect")) {
-      return introspection(message, ITEM_XML);
-    }
-    static constexpr const char* ITEM_PROPERTIES[] = {"Category", "Id",      "Title",      "Status", "IconName",
-                                                      "IconPixmap", "ToolTip", "ItemIsMenu", "Menu"};
-    if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get")) {
-      const char* interface = nullptr;
-      const char* name = nullptr;
-      if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
-                                 DBUS_TYPE_INVALID)) {
-        return dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS, "Get(ss)");
-      }
-      for (const char* known : ITEM_PROPERTIES) {
-        if (std::string_view(known) != name) continue;
-        DBusMessage* reply = dbus_message_new_method_return(message);
-        DBusMessageIter iter;
-        dbus_message_iter_init_append(reply, &iter);
-        append_item_property(&iter, name);
-        return reply;
-      }
-      return dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_PROPERTY, name);
-    }
-    if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "GetAll")) {
-      DBusMessage* reply = dbus_message_new_method_return(message);
-      DBusMessageIter iter;
-      DBusMessageIter dict;
-      dbus_message_iter_init_append(reply, &iter);
-      dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
-      for (const char* name : ITEM_PROPERTIES) {
-        append_entry(&dict, name, [&](DBusMessageIter* v) { append_item_property(v, name); });
-      }
-      dbus_message_iter_close_container(&iter, &dict);
-      return reply;
-    }
-    // Clicks on the item itself: the host opens the menu (ItemIsMenu).
-    for (const char* method : {"Activate", "SecondaryActivate", "ContextMenu", "Scroll"}) {
-      if (dbus_message_is_method_call(message, ITEM_INTERFACE, method)) return dbus_message_new_method_return(message);
-    }
-    return nullptr;
+namespace {
+
+constexpr std::array<std::string_view, 9> ITEM_PROPERTIES = {"Category",   "Id",      "Title",      "Status", "IconName",
+                                                             "IconPixmap", "ToolTip", "ItemIsMenu", "Menu"};
+constexpr std::array<std::string_view, 4> MENU_PROPERTIES = {"Version", "TextDirection", "Status", "IconThemePath"};
+
+template <std::size_t N>
+bool known(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+DBusMessage* invalid_args(DBusMessage* message, const char* what) {
+  return dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS, what);
+}
+
+// The int32 items of the array argument, or nothing when there are more than a call may name.
+std::optional<std::vector<std::int32_t>> id_list(DBusMessageIter* array_arg) {
+  DBusMessageIter array;
+  dbus_message_iter_recurse(array_arg, &array);
+  const std::int32_t* ids = nullptr;
+  int count = 0;
+  dbus_message_iter_get_fixed_array(&array, &ids, &count);
+  if (count < 0 || count > MAX_IDS_PER_CALL) return std::nullopt;
+  return std::vector<std::int32_t>(ids, ids + count);
+}
+
+}  // namespace
+
+DBusMessage* SniTray::item_call(DBusMessage* message) {
+  if (dbus_message_is_method_call(message, INTROSPECTABLE_INTERFACE, "Introspect")) {
+    return introspection(message, ITEM_XML);
   }
-
-  DBusMessage* menu_call(DBusMessage* message) {
-    if (dbus_message_is_method_call(message, INTROSPECTABLE_INTERFACE, "Introspect")) {
-      return introspection(message, MENU_XML);
-    }
-    if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get") ||
-        dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "GetAll")) {
-      return menu_properties(message);
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetLayout")) {
-      std::int32_t parent = 0;
-      std::int32_t depth = -1;
-      DBusMessageIter args;
-      if (dbus_message_iter_init(message, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_INT32) {
-        dbus_message_iter_get_basic(&args, &parent);
-        if (dbus_message_iter_next(&args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_INT32) {
-          dbus_message_iter_get_basic(&args, &depth);
-        }
-      }
-      std::lock_guard lock(mutex_);
-      if (parent < 0 || static_cast<std::size_t>(parent) >= snapshot_.entries.size()) {
-        return dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS, "no such menu entry");
-      }
-      DBusMessage* reply = dbus_message_new_method_return(message);
-      DBusMessageIter iter;
-      dbus_message_iter_init_append(reply, &iter);
-      dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &snapshot_.revision);
-      append_layout(&iter, snapshot_, snapshot_.entries[static_cast<std::size_t>(parent)], depth);
-      return reply;
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetGroupProperties")) {
-      return group_properties(message);
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetProperty")) {
-      return dbus_message_new_error(message, DBUS_ERROR_NOT_SUPPORTED, "use GetGroupProperties");
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "Event")) {
-      std::int32_t number = 0;
-      const char* event = nullptr;
-      DBusMessageIter args;
-      if (dbus_message_iter_init(message, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_INT32) {
-        dbus_message_iter_get_basic(&args, &number);
-        if (dbus_message_iter_next(&args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_STRING) {
-          dbus_message_iter_get_basic(&args, &event);
-        }
-      }
-      if (event != nullptr && std::string_view(event) == "clicked") clicked(number);
-      return dbus_message_new_method_return(message);
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "EventGroup")) {
-      DBusMessageIter args;
-      DBusMessageIter array;
-      if (dbus_message_iter_init(message, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_ARRAY) {
-        dbus_message_iter_recurse(&args, &array);
-        while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
-          DBusMessageIter event;
-          dbus_message_iter_recurse(&array, &event);
-          std::int32_t number = 0;
-          const char* kind = nullptr;
-          if (dbus_message_iter_get_arg_type(&event) == DBUS_TYPE_INT32) {
-            dbus_message_iter_get_basic(&event, &number);
-            if (dbus_message_iter_next(&event) && dbus_message_iter_get_arg_type(&event) == DBUS_TYPE_STRING) {
-              dbus_message_iter_get_basic(&event, &kind);
-            }
-          }
-          if (kind != nullptr && std::string_view(kind) == "clicked") clicked(number);
-          dbus_message_iter_next(&array);
-        }
-      }
-      DBusMessage* reply = dbus_message_new_method_return(message);
-      DBusMessageIter iter;
-      DBusMessageIter none;
-      dbus_message_iter_init_append(reply, &iter);
-      dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "i", &none);
-      dbus_message_iter_close_container(&iter, &none);
-      return reply;
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "AboutToShow")) {
-      DBusMessage* reply = dbus_message_new_method_return(message);
-      const dbus_bool_t update = FALSE;  // the layout is always current
-      dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &update, DBUS_TYPE_INVALID);
-      return reply;
-    }
-    if (dbus_message_is_method_call(message, MENU_INTERFACE, "AboutToShowGroup")) {
-      DBusMessage* reply = dbus_message_new_method_return(message);
-      DBusMessageIter iter;
-      DBusMessageIter empty;
-      dbus_message_iter_init_append(reply, &iter);
-      for (int i = 0; i < 2; ++i) {
-        dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "i", &empty);
-        dbus_message_iter_close_container(&iter, &empty);
-      }
-      return reply;
-    }
-    return nullptr;
-  }
-
-  DBusMessage* menu_properties(DBusMessage* message) {
+  if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get")) {
     const char* interface = nullptr;
     const char* name = nullptr;
-    const bool single = dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get");
-    if (single && !dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
-                                         DBUS_TYPE_INVALID)) {
-      return dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS, "Get(ss)");
+    if (!dbus_message_has_signature(message, "ss") ||
+        !dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                               DBUS_TYPE_INVALID)) {
+      return invalid_args(message, "Get(ss)");
     }
-    auto write = [](DBusMessageIter* iter, std::string_view property) {
-      if (property == "Version") {
-        const std::uint32_t version = DBUSMENU_VERSION;
-        return append_basic_variant(iter, DBUS_TYPE_UINT32, "u", &version);
-      }
-      if (property == "TextDirection") return append_string_variant(iter, "ltr");
-      if (property == "Status") return append_string_variant(iter, "normal");
-      DBusMessageIter variant;
-      DBusMessageIter paths;
-      dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "as", &variant);
-      dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &paths);
-      dbus_message_iter_close_container(&variant, &paths);
-      dbus_message_iter_close_container(iter, &variant);
-    };
-    static constexpr const char* MENU_PROPERTIES[] = {"Version", "TextDirection", "Status", "IconThemePath"};
+    if (!known(ITEM_PROPERTIES, name)) return dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
     DBusMessage* reply = dbus_message_new_method_return(message);
     DBusMessageIter iter;
     dbus_message_iter_init_append(reply, &iter);
-    if (single) {
-      write(&iter, name);
-      return reply;
-    }
+    append_item_property(&iter, name);
+    return reply;
+  }
+  if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "GetAll")) {
+    if (!dbus_message_has_signature(message, "s")) return invalid_args(message, "GetAll(s)");
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    DBusMessageIter iter;
     DBusMessageIter dict;
+    dbus_message_iter_init_append(reply, &iter);
     dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    for (const char* property : MENU_PROPERTIES) {
-      append_entry(&dict, property, [&](DBusMessageIter* v) { write(v, property); });
+    for (std::string_view name : ITEM_PROPERTIES) {
+      const std::string key(name);
+      append_entry(&dict, key.c_str(), [&](DBusMessageIter* v) { append_item_property(v, name); });
     }
     dbus_message_iter_close_container(&iter, &dict);
     return reply;
   }
+  // Clicks on the item itself: the host opens the menu (ItemIsMenu).
+  for (const char* method : {"Activate", "SecondaryActivate", "ContextMenu", "Scroll"}) {
+    if (dbus_message_is_method_call(message, ITEM_INTERFACE, method)) return dbus_message_new_method_return(message);
+  }
+  return nullptr;
+}
 
-  DBusMessage* group_properties(DBusMessage* message) {
-    std::vector<std::int32_t> numbers;
+DBusMessage* SniTray::menu_call(DBusMessage* message) {
+  if (dbus_message_is_method_call(message, INTROSPECTABLE_INTERFACE, "Introspect")) {
+    return introspection(message, MENU_XML);
+  }
+  if (dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get") ||
+      dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "GetAll")) {
+    return menu_properties(message);
+  }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetLayout")) {
+    std::int32_t parent = 0;
+    std::int32_t depth = -1;
+    if (!dbus_message_has_signature(message, "iias")) return invalid_args(message, "GetLayout(iias)");
     DBusMessageIter args;
-    if (dbus_message_iter_init(message, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_ARRAY) {
-      DBusMessageIter array;
-      dbus_message_iter_recurse(&args, &array);
-      while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_INT32) {
-        std::int32_t n = 0;
-        dbus_message_iter_get_basic(&array, &n);
-        numbers.push_back(n);
-        dbus_message_iter_next(&array);
-      }
-    }
+    dbus_message_iter_init(message, &args);
+    dbus_message_iter_get_basic(&args, &parent);
+    dbus_message_iter_next(&args);
+    dbus_message_iter_get_basic(&args, &depth);
     std::lock_guard lock(mutex_);
+    if (parent < 0 || static_cast<std::size_t>(parent) >= snapshot_.entries.size()) {
+      return invalid_args(message, "no such menu entry");
+    }
     DBusMessage* reply = dbus_message_new_method_return(message);
     DBusMessageIter iter;
-    DBusMessageIter list;
     dbus_message_iter_init_append(reply, &iter);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "(ia{sv})", &list);
-    for (std::int32_t n : numbers) {
-      if (n < 0 || static_cast<std::size_t>(n) >= snapshot_.entries.size()) continue;
-      DBusMessageIter one;
-      dbus_message_iter_open_container(&list, DBUS_TYPE_STRUCT, nullptr, &one);
-      dbus_message_iter_append_basic(&one, DBUS_TYPE_INT32, &n);
-      append_entry_properties(&one, snapshot_.entries[static_cast<std::size_t>(n)]);
-      dbus_message_iter_close_container(&list, &one);
-    }
-    dbus_message_iter_close_container(&iter, &list);
+    dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &snapshot_.revision);
+    append_layout(&iter, snapshot_, snapshot_.entries[static_cast<std::size_t>(parent)], depth);
     return reply;
   }
-
-  void clicked(std::int32_t number) {
-    std::string command;
-    {
-      std::lock_guard lock(mutex_);
-      const std::string* found = snapshot_.command_of(number);
-      if (found == nullptr || !snapshot_.entries[static_cast<std::size_t>(number)].enabled) return;
-      command = *found;
-    }
-    sink_(std::move(command));
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetGroupProperties")) {
+    return group_properties(message);
   }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "GetProperty")) {
+    return dbus_message_new_error(message, DBUS_ERROR_NOT_SUPPORTED, "use GetGroupProperties");
+  }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "Event")) {
+    if (!dbus_message_has_signature(message, "isvu")) return invalid_args(message, "Event(isvu)");
+    std::int32_t number = 0;
+    const char* event = nullptr;
+    DBusMessageIter args;
+    dbus_message_iter_init(message, &args);
+    dbus_message_iter_get_basic(&args, &number);
+    dbus_message_iter_next(&args);
+    dbus_message_iter_get_basic(&args, &event);
+    if (!exists(number)) return invalid_args(message, "no such menu entry");
+    if (std::string_view(event) == "clicked") clicked(number);
+    return dbus_message_new_method_return(message);
+  }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "EventGroup")) {
+    if (!dbus_message_has_signature(message, "a(isvu)")) return invalid_args(message, "EventGroup(a(isvu))");
+    DBusMessageIter args;
+    DBusMessageIter array;
+    dbus_message_iter_init(message, &args);
+    dbus_message_iter_recurse(&args, &array);
+    std::vector<std::int32_t> unknown;
+    for (int seen = 0; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT; ++seen) {
+      if (seen == MAX_IDS_PER_CALL) return dbus_message_new_error(message, DBUS_ERROR_LIMITS_EXCEEDED, "too many events");
+      DBusMessageIter event;
+      dbus_message_iter_recurse(&array, &event);
+      std::int32_t number = 0;
+      const char* kind = nullptr;
+      dbus_message_iter_get_basic(&event, &number);
+      dbus_message_iter_next(&event);
+      dbus_message_iter_get_basic(&event, &kind);
+      if (!exists(number)) {
+        unknown.push_back(number);
+      } else if (std::string_view(kind) == "clicked") {
+        clicked(number);
+      }
+      dbus_message_iter_next(&array);
+    }
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    DBusMessageIter iter;
+    dbus_message_iter_init_append(reply, &iter);
+    append_ids(&iter, unknown);
+    return reply;
+  }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "AboutToShow")) {
+    if (!dbus_message_has_signature(message, "i")) return invalid_args(message, "AboutToShow(i)");
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    const dbus_bool_t update = FALSE;  // the layout is always current
+    dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &update, DBUS_TYPE_INVALID);
+    return reply;
+  }
+  if (dbus_message_is_method_call(message, MENU_INTERFACE, "AboutToShowGroup")) {
+    if (!dbus_message_has_signature(message, "ai")) return invalid_args(message, "AboutToShowGroup(ai)");
+    DBusMessageIter args;
+    dbus_message_iter_init(message, &args);
+    const auto ids = id_list(&args);
+    if (!ids) return dbus_message_new_error(message, DBUS_ERROR_LIMITS_EXCEEDED, "too many ids");
+    std::vector<std::int32_t> unknown;
+    for (std::int32_t n : *ids)
+      if (!exists(n)) unknown.push_back(n);
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    DBusMessageIter iter;
+    dbus_message_iter_init_append(reply, &iter);
+    append_ids(&iter, {});  // nothing needs an update
+    append_ids(&iter, unknown);
+    return reply;
+  }
+  return nullptr;
+}
 
-  CommandSink sink_;
-  IconImage icon_;
-  std::string tooltip_;
-  DBusConnection* connection_ = nullptr;
-  std::string service_;
-  std::mutex mutex_;
-  sni::MenuSnapshot snapshot_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
-};
+void SniTray::append_ids(DBusMessageIter* iter, const std::vector<std::int32_t>& ids) {
+  DBusMessageIter array;
+  dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "i", &array);
+  const std::int32_t* data = ids.data();
+  dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_INT32, &data, static_cast<int>(ids.size()));
+  dbus_message_iter_close_container(iter, &array);
+}
 
-}  // namespace
+bool SniTray::exists(std::int32_t number) {
+  std::lock_guard lock(mutex_);
+  return number >= 0 && static_cast<std::size_t>(number) < snapshot_.entries.size();
+}
 
-TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
-                              CommandSink on_command) {
-  auto tray = std::make_unique<SniTray>(std::move(on_command), icon, tooltip);
-  if (std::string error = tray->start(menu); !error.empty()) return {nullptr, std::move(error)};
-  return {std::move(tray), {}};
+DBusMessage* SniTray::menu_properties(DBusMessage* message) {
+  const char* interface = nullptr;
+  const char* name = nullptr;
+  const bool single = dbus_message_is_method_call(message, PROPERTIES_INTERFACE, "Get");
+  if (single && (!dbus_message_has_signature(message, "ss") ||
+                 !dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                                        DBUS_TYPE_INVALID))) {
+    return invalid_args(message, "Get(ss)");
+  }
+  if (!single && !dbus_message_has_signature(message, "s")) return invalid_args(message, "GetAll(s)");
+  if (single && !known(MENU_PROPERTIES, name)) {
+    return dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
+  }
+  auto write = [](DBusMessageIter* iter, std::string_view property) {
+    if (property == "Version") {
+      const std::uint32_t version = DBUSMENU_VERSION;
+      return append_basic_variant(iter, DBUS_TYPE_UINT32, "u", &version);
+    }
+    if (property == "TextDirection") return append_string_variant(iter, "ltr");
+    if (property == "Status") return append_string_variant(iter, "normal");
+    DBusMessageIter variant;  // IconThemePath: none
+    DBusMessageIter paths;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "as", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &paths);
+    dbus_message_iter_close_container(&variant, &paths);
+    dbus_message_iter_close_container(iter, &variant);
+  };
+  DBusMessage* reply = dbus_message_new_method_return(message);
+  DBusMessageIter iter;
+  dbus_message_iter_init_append(reply, &iter);
+  if (single) {
+    write(&iter, name);
+    return reply;
+  }
+  DBusMessageIter dict;
+  dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  for (std::string_view property : MENU_PROPERTIES) {
+    const std::string key(property);
+    append_entry(&dict, key.c_str(), [&](DBusMessageIter* v) { write(v, property); });
+  }
+  dbus_message_iter_close_container(&iter, &dict);
+  return reply;
+}
+
+DBusMessage* SniTray::group_properties(DBusMessage* message) {
+  if (!dbus_message_has_signature(message, "aias")) return invalid_args(message, "GetGroupProperties(aias)");
+  DBusMessageIter args;
+  dbus_message_iter_init(message, &args);
+  // The menu has a few dozen entries; a longer list is not a host asking for them.
+  const auto numbers = id_list(&args);
+  if (!numbers) return dbus_message_new_error(message, DBUS_ERROR_LIMITS_EXCEEDED, "too many ids");
+  std::lock_guard lock(mutex_);
+  DBusMessage* reply = dbus_message_new_method_return(message);
+  DBusMessageIter iter;
+  DBusMessageIter list;
+  dbus_message_iter_init_append(reply, &iter);
+  dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "(ia{sv})", &list);
+  for (std::int32_t n : *numbers) {
+    if (n < 0 || static_cast<std::size_t>(n) >= snapshot_.entries.size()) continue;
+    DBusMessageIter one;
+    dbus_message_iter_open_container(&list, DBUS_TYPE_STRUCT, nullptr, &one);
+    dbus_message_iter_append_basic(&one, DBUS_TYPE_INT32, &n);
+    append_entry_properties(&one, snapshot_.entries[static_cast<std::size_t>(n)]);
+    dbus_message_iter_close_container(&list, &one);
+  }
+  dbus_message_iter_close_container(&iter, &list);
+  return reply;
+}
+
+void SniTray::clicked(std::int32_t number) {
+  std::string command;
+  {
+    std::lock_guard lock(mutex_);
+    const std::string* found = snapshot_.command_of(number);
+    if (found == nullptr || !snapshot_.entries[static_cast<std::size_t>(number)].enabled) return;
+    command = *found;
+  }
+  // Only the bus thread clicks, so the gate needs no lock of its own.
+  if (!gate_.admit(command, std::chrono::steady_clock::now())) return;
+  if (const int dropped = gate_.take_dropped(); dropped > 0)
+    log::debug(LOG_TARGET, "menu: {} cliques repetidos ou em excesso ignorados", dropped);
+  sink_(std::move(command));
 }
 
 }  // namespace nivora::tray

@@ -39,8 +39,9 @@ public:
   const std::vector<SnowCap>& all() const { return caps_; }
   SnowCap* find(std::uint64_t owner);
   const SnowCap* find(std::uint64_t owner) const;
-  // Index of the owner's cap, created empty for `rect` when missing.
-  std::size_t fetch_or_create(std::uint64_t owner, const Rect& rect, float spacing);
+  // Index of the owner's cap, created empty for `rect` when missing; its
+  // columns are bounded by the layer however large the owner claims to be.
+  std::size_t fetch_or_create(std::uint64_t owner, const Rect& rect, float layer_width, float spacing);
 
   // Follows moved owners (shedding snow when fast) and drops the caps of
   // owners that vanished or changed width as clumps.

@@ -26,6 +26,7 @@
 #include "nivora/core/effect.h"
 #include "nivora/i18n/translator.h"
 #include "nivora/prefs/preferences.h"
+#include "nivora/prefs/prefs_file.h"
 #include "nivora/render/renderer.h"
 #include "nivora/update/staging.h"
 
@@ -99,7 +100,10 @@ public:
   void apply_snow_settings();
   // The special action on every layer's effect.
   void call_special();
-  void save_preferences() const;
+  // Saves now, or at the end of a burst of changes (at most a few writes a second).
+  void save_preferences();
+  // Changes made now will be lost at exit (prefs.json cannot be written, or must not be).
+  bool prefs_unsaved() const { return prefs_store_.unsaved(); }
   // Destroys every layer and builds one per monitor.
   void recreate_layers();
   // Failed monitors (by name) and when to try them again.
@@ -156,8 +160,8 @@ private:
   std::shared_ptr<EventProxy> proxy_;
   std::shared_ptr<render::gpu::Instance> gpu_instance_;
 
+  PrefsStore prefs_store_;  // before prefs_, which starts as what it read
   Preferences prefs_;
-  std::optional<std::filesystem::path> prefs_file_;
   Translator translator_;
   std::function<SeasonClock()> read_season_;
   SeasonClock season_;

@@ -15,6 +15,7 @@
 #include "nivora/app/event_loop.h"
 #include "nivora/base/result.h"
 #include "nivora/base/version.h"
+#include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/update/install.h"
 
@@ -23,8 +24,14 @@ namespace nivora::app {
 inline constexpr const char* PROCESS_LOG_TARGET = "nivora_app";
 inline constexpr const char* PRODUCT_LINE = PRODUCT_NAME_AND_VERSION;
 inline constexpr const char* LOG_FILE_NAME = "nivora.log";
+#ifdef _WIN32
 inline constexpr const char* ALREADY_RUNNING_LINE =
     "o Nivora App já está a correr; use Ctrl+Alt+Win+K para abrir o menu";
+#else
+// Linux desktops call the Windows key Super.
+inline constexpr const char* ALREADY_RUNNING_LINE =
+    "o Nivora App já está a correr; use Ctrl+Alt+Super+K para abrir o menu";
+#endif
 
 inline constexpr int EXIT_SUCCESS_STATUS = 0;
 inline constexpr int EXIT_EVENT_LOOP_FAILED = 1;
@@ -56,9 +63,18 @@ struct LogPlan {
 LogPlan plan_log_destination(bool stderr_is_terminal,
                              const std::optional<std::filesystem::path>& data_folder);
 
-// Creates the file's folder (errors ignored) and opens the file for appending;
-// standard error when it cannot be opened.
-log::Destination open_log_destination(const LogPlan& plan, log::ColourChoice colour);
+// Creates the file's folder (errors ignored) and opens the file; only a regular file is
+// used, never one reached through a link at its name.
+Result<log::Destination> open_log_file(const std::filesystem::path& file, WriteMode mode);
+
+// Where records go, and why the planned file is not used when standard error stands in for it.
+struct LogOpening {
+  log::Destination destination;
+  std::optional<Error> file_failure;
+};
+
+// The plan's file opened for appending; standard error when there is none or it cannot be opened.
+LogOpening open_log_destination(const LogPlan& plan, log::ColourChoice colour);
 
 // The window system's event loop, created on the main thread.
 class EventLoop {
@@ -86,9 +102,10 @@ public:
   }
   // Staging cleanup, the previous executable, and the pending install.
   virtual update::StartOutcome run_start_updates() { return update::run_start_updates(); }
-  // One attempt at the single-instance lock; true when this process now holds it
-  // (it keeps it until the process ends).
-  virtual bool try_single_instance() = 0;
+  // One attempt at the single-instance lock; ok when this process now holds it (it keeps
+  // it until the process ends), `busy` when another instance does, any other failure
+  // when the lock itself cannot be made (its name and the reason in the message).
+  virtual Status try_single_instance() = 0;
   // A second start: asks the instance that holds the lock to open its menu at the
   // pointer, so that starting the program again shows something.
   virtual void notify_running_instance() {}
@@ -102,8 +119,8 @@ public:
 };
 
 // Tries the lock once, or with "--updated" up to 50 times with a 200 ms sleep
-// after each failed attempt.
-bool take_single_instance(ProcessHost& host, bool updated);
+// after each failed attempt; the last attempt's result.
+Status take_single_instance(ProcessHost& host, bool updated);
 
 // The whole life of the process; returns the exit status.
 int run_program(ProcessHost& host, std::span<const std::string> args);

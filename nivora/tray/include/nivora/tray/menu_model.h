@@ -23,6 +23,7 @@ struct MenuItem {
   bool enabled = true;
   bool checked = false;
   std::vector<MenuItem> children;  // submenus only
+  bool radio = false;  // a check item that is one choice of its group (effect, intensity, levels)
 };
 
 // What the menu shows, read from the application state at each refresh.
@@ -34,6 +35,7 @@ struct MenuInputs {
   std::optional<bool> start_at_login;  // nothing when it could not be read
   std::optional<std::string> update_version;
   bool install_folder_writable = true;
+  bool prefs_unsaved = false;  // changes made now will be lost at exit
 };
 
 inline constexpr std::string_view QUIT_ID = "quit";
@@ -63,6 +65,8 @@ public:
 
 private:
   MenuItem* find_mutable(std::string_view id);
+  // The shortcut hint, or the warning that changes are not being saved.
+  std::string hint_text(const MenuInputs& inputs) const;
 
   Translator tr_;
   std::vector<MenuItem> items_;

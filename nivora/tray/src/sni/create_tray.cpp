@@ -1,0 +1,14 @@
+// The Linux tray: the StatusNotifierItem on the session bus.
+#include "nivora/tray/native_tray.h"
+#include "sni_tray.h"
+
+namespace nivora::tray {
+
+TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
+                              CommandSink on_command) {
+  Result<std::unique_ptr<SniTray>> sni = SniTray::start(menu, icon, tooltip, std::move(on_command));
+  if (!sni.ok()) return {nullptr, sni.error()};
+  return {std::move(sni).value(), {}};
+}
+
+}  // namespace nivora::tray
