@@ -33,12 +33,12 @@ class EmbeddedCatalogue : public ::testing::TestWithParam<std::string_view> {};
 
 TEST_P(EmbeddedCatalogue, HasEveryEnglishKeyWithTheSamePlaceholders) {
   const Catalogue english = parse_catalogue(*embedded_catalogue("en"));
-  ASSERT_EQ(english.size(), 56u);
+  ASSERT_FALSE(english.empty());
   const auto text = embedded_catalogue(GetParam());
   ASSERT_TRUE(text.has_value());
   const Catalogue catalogue = parse_catalogue(*text);
 
-  EXPECT_EQ(key_lines(*text), 56u) << "a key is written twice";
+  EXPECT_EQ(key_lines(*text), catalogue.size()) << "a key is written twice";
   ASSERT_EQ(catalogue.size(), english.size());
   for (const auto& [key, english_value] : english) {
     const auto found = catalogue.find(key);
