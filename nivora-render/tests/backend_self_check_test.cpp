@@ -18,12 +18,14 @@ namespace {
 
 constexpr std::size_t ROW_BYTES = std::size_t{SELF_CHECK_WIDTH} * 4;
 
+// Kept for the whole run and never torn down, as the other OpenGL fixtures do:
+// Mesa leaves a few blocks behind when a headless display is closed at exit.
 std::shared_ptr<gpu::Instance> headless_gl() {
-  static const std::shared_ptr<gpu::Instance> instance = [] {
+  static const auto* instance = new std::shared_ptr<gpu::Instance>([] {
     auto created = gl::create_headless_instance();
     return created.ok() ? created.value() : nullptr;
-  }();
-  return instance;
+  }());
+  return *instance;
 }
 
 std::vector<std::uint8_t> upside_down(std::vector<std::uint8_t> rgba) {

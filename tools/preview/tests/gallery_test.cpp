@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "gallery.h"
+#include "shared_studio.h"
 #include "nivora/core/geom.h"
 
 namespace nivora::preview {
 namespace {
 
-Studio* studio() {
-  static std::unique_ptr<Studio> shared = [] {
-    auto opened = Studio::open();
-    return opened.ok() ? std::move(opened.value()) : nullptr;
-  }();
-  return shared.get();
-}
+Studio* studio() { return shared_studio(); }
 
 struct Rgba {
   int r, g, b, a;

@@ -7,18 +7,12 @@
 #include <memory>
 
 #include "nivora/core/grid.h"
-#include "studio.h"
+#include "shared_studio.h"
 
 namespace nivora::preview {
 namespace {
 
-std::unique_ptr<Studio>& studio() {
-  static std::unique_ptr<Studio> shared = [] {
-    auto opened = Studio::open();
-    return opened.ok() ? std::move(opened.value()) : nullptr;
-  }();
-  return shared;
-}
+Studio* studio() { return shared_studio(); }
 
 // A grid of `fill`, with its last column and last row empty when asked.
 FrameOutput grid_frame(std::uint8_t pass, std::uint32_t cols, std::uint32_t rows, float cell, std::uint8_t fill,
