@@ -153,7 +153,8 @@ static void properties(Display *d, double seconds) {
 
 /* Windows the manager never sees (override-redirect), listed in the root window's
  * stacking list as if it managed them all: mapped on the screen, unmapped, and mapped
- * far off the screen. Nothing rewrites the list while nothing else changes. */
+ * far off the screen. The manager rewrites the list whenever one of its own windows
+ * changes (other tests share the desktop), so the list is put back at once. */
 static Window flood_window(Display *d, int x, int y, int map) {
   XSetWindowAttributes attributes;
   memset(&attributes, 0, sizeof attributes);
@@ -165,6 +166,21 @@ static Window flood_window(Display *d, int x, int y, int map) {
   return w;
 }
 
+/* How many windows the root window's stacking list names now. */
+static unsigned long listed_count(Display *d, Atom stacking) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long bytes_after = 0;
+  unsigned char *data = NULL;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), stacking, 0, 0, False, XA_WINDOW, &type, &format, &items,
+                         &bytes_after, &data) != Success) {
+    return 0;
+  }
+  if (data != NULL) XFree(data);
+  return bytes_after / 4;
+}
+
 static void flood(Display *d, int count, double seconds) {
   const int width = DisplayWidth(d, DefaultScreen(d));
   unsigned long *list = calloc((size_t)count * 3, sizeof *list);
@@ -174,12 +190,26 @@ static void flood(Display *d, int count, double seconds) {
     list[3 * i + 1] = flood_window(d, -30000, -30000, 1);
     list[3 * i + 2] = flood_window(d, 10 + (i * 7) % (width - 300), 40 + (i * 3) % 400, 1);
   }
+  const Atom stacking = atom(d, "_NET_CLIENT_LIST_STACKING");
+  XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
   set32(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, list, count * 3);
   XSync(d, False);
-  free(list);
   printf("flood: %d windows of each kind\n", count);
   const double end = now_seconds() + seconds;
-  while (now_seconds() < end) usleep(100000);
+  while (now_seconds() < end) {
+    int rewritten = 0;
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == PropertyNotify && event.xproperty.atom == stacking) rewritten = 1;
+    }
+    if (rewritten && listed_count(d, stacking) != (unsigned long)count * 3) {
+      set32(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, list, count * 3);
+      XSync(d, False);
+    }
+    usleep(2000);
+  }
+  free(list);
 }
 
 int main(int argc, char **argv) {
