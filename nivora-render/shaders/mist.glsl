@@ -4,6 +4,9 @@ void main() { gl_Position = vs_full(gl_VertexIndex); }
 #else
 layout(location = 0) out vec4 out_color;
 
+// Thinner fog than this is not drawn at all.
+const float MIST_MIN_DENSITY = 0.01;
+
 // Where nothing is drawn the pixel is discarded rather than returned transparent:
 // the pass is the first thing drawn on the cleared layer, so both leave
 // (0, 0, 0, 0), but a GPU can drop a group of discarded pixels at once. The grid

@@ -149,8 +149,5 @@ vec4 vs_full(int vi) {
   return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
 }
 
-// Thinner fog than this is not drawn at all.
-const float MIST_MIN_DENSITY = 0.01;
-
 // Full-screen passes run once per covered pixel and hide behind every occluder.
 const float LAYER_ALL = LAYER_FREE;
