@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program's own menu on a desktop without any tray host: Ctrl+Alt+Super+K opens it
-# at the pointer; arrow keys and Enter pick an entry (prefs.json changes); a click on an
-# entry runs its command (Quit ends the program with status 0). The second opening holds
-# the keys down for a while first, as a person does, so the menu must wait for them.
+# at the pointer; arrow keys and Enter pick an entry (prefs.json changes); a second start
+# of the program opens it too and ends with 0; a click on an entry runs its command (Quit
+# ends the program with status 0). The last opening holds the keys down for a while
+# first, as a person does, so the menu must wait for them.
 #   pointer_menu_test.sh PROGRAM ARTEFACT_DIR
 # Runs on the current display (scripts/on-virtual-desktop.sh gives one).
 set -euo pipefail
@@ -51,8 +52,11 @@ paused() { grep -q '"paused": true' "$prefs" 2>/dev/null; }
 layer_up() { grep -qF "camada " "$log" 2>/dev/null; }
 
 # No session bus: no tray host can exist, the shortcut is the only way in.
-env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-  XDG_RUNTIME_DIR="$home/run" "$program" >"$out/program.stdout" 2>"$out/program.stderr" &
+start_program() {
+  env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_RUNTIME_DIR="$home/run" "$program"
+}
+start_program >"$out/program.stdout" 2>"$out/program.stderr" &
 app=$!
 until_true 30 layer_up || fail "no layer within 30 s"
 
@@ -66,6 +70,17 @@ xdotool key Down Down Down Down Return
 until_true 10 paused || fail "Pause chosen with the keyboard did not reach prefs.json"
 until_true 10 menu_closed_at 600 400 || fail "the menu stayed open after the choice"
 echo "ok: shortcut opens the menu at the pointer; keyboard choice saved"
+
+xdotool mousemove 900 500
+second=0
+timeout 20 bash -c "$(declare -f start_program); home='$home' program='$program' start_program" \
+  >"$out/second.stdout" 2>"$out/second.stderr" || second=$?
+[[ $second -eq 0 ]] || fail "the second start ended with status $second"
+until_true 10 menu_open_at 900 500 || fail "a second start did not open the running program's menu"
+kill -0 "$app" || fail "the running program ended after a second start"
+xdotool key Escape
+until_true 10 menu_closed_at 900 500 || fail "Escape did not close the menu"
+echo "ok: a second start opens the running program's menu and ends with 0"
 
 # Pointer: the keys held for a second, then a click on the last entry (Quit).
 xdotool mousemove 300 200
