@@ -9,6 +9,7 @@
 set -euo pipefail
 program=$1
 out=$2
+suppressions=$(cd "$(dirname "$0")" && pwd)/toolkit-leaks.supp
 skip_status=77
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >/dev/null; then
   echo "skipped: needs an X display and xdotool"
@@ -53,7 +54,7 @@ layer_up() { grep -qF "camada " "$log" 2>/dev/null; }
 
 # No session bus: no tray host can exist, the shortcut is the only way in.
 start_program() {
-  env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+  env -u DBUS_SESSION_BUS_ADDRESS LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_RUNTIME_DIR="$home/run" "$program"
 }
 start_program >"$out/program.stdout" 2>"$out/program.stderr" &
@@ -73,7 +74,7 @@ echo "ok: shortcut opens the menu at the pointer; keyboard choice saved"
 
 xdotool mousemove 900 500
 second=0
-timeout 20 bash -c "$(declare -f start_program); home='$home' program='$program' start_program" \
+timeout 20 bash -c "$(declare -f start_program); home='$home' program='$program' suppressions='$suppressions' start_program" \
   >"$out/second.stdout" 2>"$out/second.stderr" || second=$?
 [[ $second -eq 0 ]] || fail "the second start ended with status $second"
 until_true 10 menu_open_at 900 500 || fail "a second start did not open the running program's menu"
@@ -95,5 +96,7 @@ until_true 20 bash -c "! kill -0 $app 2>/dev/null" || fail "Quit clicked in the 
 wait "$app" || status=$?
 app=""
 [[ $status -eq 0 ]] || fail "the program ended with status $status after Quit"
-if grep -qE "AddressSanitizer|runtime error:" "$out/program.stderr"; then fail "sanitizer report"; fi
+if grep -qE "AddressSanitizer|LeakSanitizer|runtime error:" "$out/program.stderr" "$out/second.stderr"; then
+  fail "sanitizer report"
+fi
 echo "ok: a click on Quit ended the program with status 0"
