@@ -20,6 +20,7 @@
 #include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/app/layer_window.h"
+#include "nivora/platform/x11/desktop_entry.h"
 #include "nivora/platform/x11/geometry.h"
 #include "nivora/platform/x11/property_decode.h"
 #include "nivora/platform/x11/window_scan.h"
@@ -85,22 +86,6 @@ std::string read_line(const std::filesystem::path& path) {
   std::string line;
   std::getline(in, line);
   return line;
-}
-
-// Desktop entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped for the
-// argument, and every backslash of that doubled again because the value is itself an escaped
-// string: a quote becomes \\" in the file, a backslash four backslashes.
-std::string quoted_exec(const std::string& path) {
-  std::string out = "\"";
-  for (char c : path) {
-    if (c == '\\') {
-      out += "\\\\\\\\";
-      continue;
-    }
-    if (c == '"' || c == '`' || c == '$') out += "\\\\";
-    out += c;
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -395,7 +380,7 @@ Result<Done> X11Platform::set_start_at_login(bool enabled) {
     Result<FileHandle> out = open_regular_file_for_writing(temporary, WriteMode::truncate);
     if (!out.ok()) return fail("não foi possível escrever " + temporary.string() + ": " + out.error(), ErrorCode::io);
     const std::string entry = "[Desktop Entry]\nType=Application\nName=Nivora App\nExec=" +
-                              quoted_exec(options_.executable.string()) + "\nX-GNOME-Autostart-enabled=true\n";
+                              exec_value_for(options_.executable.string()) + "\nX-GNOME-Autostart-enabled=true\n";
     if (std::fwrite(entry.data(), 1, entry.size(), out.value().get()) != entry.size() ||
         std::fflush(out.value().get()) != 0)
       return fail("não foi possível escrever " + temporary.string() + ": " + system_error_text(errno), ErrorCode::io);
