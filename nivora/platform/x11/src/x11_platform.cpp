@@ -33,6 +33,8 @@ constexpr const char* LOG_TARGET = "nivora_app::platform";
 constexpr double DEFAULT_CORNER_RADIUS = 10.0;
 // RESOURCE_MANAGER holds a few KiB of settings; more than this is not read.
 constexpr std::uint32_t MAX_RESOURCES_BYTES = 256 * 1024;
+// A desktop's XSETTINGS hold a few dozen entries, a few KiB.
+constexpr std::uint32_t MAX_XSETTINGS_BYTES = 256 * 1024;
 
 class X11LayerWindow final : public app::LayerWindow {
 public:
@@ -107,6 +109,7 @@ X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
                                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                    XFixesSelectionClientCloseNotifyMask);
   }
+  xsettings_selection_ = x_.atom(("_XSETTINGS_S" + std::to_string(x_.screen())).c_str());
   compositor_ = x_.compositor_running();
   if (!compositor_) {
     log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): nada é desenhado até um começar", x_.screen());
@@ -132,8 +135,17 @@ bool X11Platform::on_event(XEvent& event) {
     if (event.xproperty.window == x_.root()) {
       return changed == x_.atom("RESOURCE_MANAGER") || changed == x_.atom("_NET_WORKAREA");
     }
+    if (event.xproperty.window == xsettings_owner_ && xsettings_owner_ != 0) {
+      return changed == x_.atom("_XSETTINGS_SETTINGS");
+    }
     return docks_.count(event.xproperty.window) != 0 &&
            (changed == x_.atom("_NET_WM_STRUT_PARTIAL") || changed == x_.atom("_NET_WM_STRUT"));
+  }
+  // A settings daemon that starts announces itself to the root (MANAGER).
+  if (event.type == ClientMessage && event.xclient.window == x_.root() && event.xclient.format == 32 &&
+      event.xclient.message_type == x_.atom("MANAGER") &&
+      static_cast<Atom>(event.xclient.data.l[1]) == xsettings_selection_) {
+    return true;
   }
   if (xfixes_event_base_ != 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
     const auto& selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
@@ -244,14 +256,41 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   return result;
 }
 
-std::optional<double> X11Platform::desktop_dpi() const {
-  // Read from the root each time: Xlib's copy of the resources is the one from start-up.
-  auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
-  if (!resources.ok()) {
-    x_.note("RESOURCE_MANAGER", resources.failure());
+std::optional<double> X11Platform::xsettings_dpi_now() {
+  const Window owner = XGetSelectionOwner(x_.display(), xsettings_selection_);
+  if (owner != xsettings_owner_) {
+    // The old manager's window is gone or no longer ours to watch; a window that vanished
+    // before this request is one more ignored error.
+    if (owner != None) XSelectInput(x_.display(), owner, PropertyChangeMask | StructureNotifyMask);
+    xsettings_owner_ = owner;
+  }
+  if (owner == None) return std::nullopt;
+  const Atom settings = x_.atom("_XSETTINGS_SETTINGS");
+  auto bytes = x_.text(owner, settings, settings, MAX_XSETTINGS_BYTES);
+  if (!bytes.ok()) {
+    x_.note("_XSETTINGS_SETTINGS", bytes.failure());
     return std::nullopt;
   }
-  const auto dpi = xft_dpi(resources.value());
+  const std::string& raw = bytes.value();
+  auto dpi = xsettings_dpi({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+  if (!dpi.ok()) {
+    x_.note("_XSETTINGS_SETTINGS", dpi.failure());
+    return std::nullopt;
+  }
+  return dpi.value();
+}
+
+std::optional<double> X11Platform::desktop_dpi() {
+  std::optional<double> dpi = xsettings_dpi_now();
+  if (!dpi) {
+    // Read from the root each time: Xlib's copy of the resources is the one from start-up.
+    auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
+    if (!resources.ok()) {
+      x_.note("RESOURCE_MANAGER", resources.failure());
+      return std::nullopt;
+    }
+    dpi = xft_dpi(resources.value());
+  }
   if (dpi && (*dpi / 96.0 < MIN_SCALE || *dpi / 96.0 > MAX_SCALE)) {
     x_.note("Xft.dpi", nivora::fail("fora do intervalo; escala limitada"));
   }

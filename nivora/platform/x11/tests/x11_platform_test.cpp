@@ -4,6 +4,7 @@
 
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/x11_platform.h"
+#include "xsettings_builder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -407,6 +408,61 @@ TEST_F(X11PlatformTest, AScreenSizeChangeMovesTheMonitorAndItsTaskbar) {
   ASSERT_TRUE(monitors.front().taskbar_present);
   EXPECT_DOUBLE_EQ(monitors.front().taskbar.y, 760);
   EXPECT_DOUBLE_EQ(monitors.front().taskbar.w, 1280);
+}
+
+TEST_F(X11PlatformTest, TheScaleFollowsTheSettingsDaemonsDpi) {
+  const double resources_scale = platform_->monitors().front().scale;
+  // The settings daemon, on a connection of its own.
+  Display* daemon = XOpenDisplay(nullptr);
+  ASSERT_NE(daemon, nullptr);
+  const Window owner = XCreateSimpleWindow(daemon, DefaultRootWindow(daemon), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(daemon, ("_XSETTINGS_S" + std::to_string(x_->screen())).c_str(), False);
+  const Atom settings = XInternAtom(daemon, "_XSETTINGS_SETTINGS", False);
+  auto publish = [&](const std::vector<std::uint8_t>& bytes) {
+    XChangeProperty(daemon, owner, settings, settings, 8, PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
+    XSync(daemon, False);
+  };
+  publish(Settings(false).integer("Xft/DPI", 192 * 1024).bytes());
+  XSetSelectionOwner(daemon, selection, owner, CurrentTime);
+  XSync(daemon, False);
+  auto scale = [&] { return platform_->monitors().front().scale; };
+  EXPECT_DOUBLE_EQ(scale(), 2.0);
+
+  // A change is an event the layers follow (the platform's observer says so), and the
+  // new value is read.
+  publish(Settings(true).integer("Xft/DPI", 144 * 1024).bytes());
+  bool followed = false;
+  for (int i = 0; i < 100 && !followed; ++i) {
+    XSync(x_->display(), False);
+    while (XPending(x_->display()) > 0) {
+      XEvent event{};
+      XNextEvent(x_->display(), &event);
+      followed = x_->observe(event) || followed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(followed) << "no layout change for the settings change";
+  EXPECT_DOUBLE_EQ(scale(), 1.5);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double scale;
+  };
+  std::vector<std::uint8_t> truncated = Settings(false).integer("Xft/DPI", 192 * 1024).bytes();
+  truncated.resize(truncated.size() - 2);
+  const std::vector<Case> cases = {
+      {"huge", Settings(false).integer("Xft/DPI", 0x7FFFFFFF).bytes(), MAX_SCALE},
+      {"the daemon's default", Settings(false).integer("Xft/DPI", -1).bytes(), resources_scale},
+      {"truncated", truncated, resources_scale},
+  };
+  for (const Case& c : cases) {
+    publish(c.bytes);
+    EXPECT_DOUBLE_EQ(scale(), c.scale) << c.name;
+  }
+  XDestroyWindow(daemon, owner);
+  XCloseDisplay(daemon);
+  EXPECT_DOUBLE_EQ(scale(), resources_scale) << "the daemon has gone";
 }
 
 TEST_F(X11PlatformTest, LayersAppearWhenACompositorStartsAndGoWhenItEnds) {

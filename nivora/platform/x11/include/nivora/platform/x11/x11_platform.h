@@ -41,8 +41,11 @@ public:
   double default_corner_radius() const override;
 
 private:
-  // Xft.dpi as the desktop's settings daemon publishes it now.
-  std::optional<double> desktop_dpi() const;
+  // The desktop's DPI as its settings daemon publishes it now: XSETTINGS "Xft/DPI",
+  // else "Xft.dpi" of the X resources.
+  std::optional<double> desktop_dpi();
+  // XSETTINGS "Xft/DPI" from the current manager, whose changes are then watched.
+  std::optional<double> xsettings_dpi_now();
   // Screen, monitor, settings, strut and compositor changes; true when the layers
   // should follow.
   bool on_event(XEvent& event);
@@ -60,6 +63,8 @@ private:
   int randr_event_base_ = 0;
   int xfixes_event_base_ = 0;
   std::set<unsigned long> docks_;  // whose strut changes are watched
+  Atom xsettings_selection_ = 0;
+  unsigned long xsettings_owner_ = 0;  // whose settings changes are watched
   std::unique_ptr<SessionLock> lock_;
   bool locked_ = false;
 };
