@@ -41,7 +41,8 @@ struct SeedTuning {
   static constexpr float RESTLESS_MIN = 60.0f;
   static constexpr float RESTLESS_RANGE = 120.0f;
   static constexpr Vec2 START_VELOCITY = {20.0f, 10.0f};
-  // Seeds fade in over this many seconds; one older than SHOWN_AGE shows fully at once.
+  // Seeds fade in over their first FADE_IN seconds; scattered and relaunched ones
+  // start at SHOWN_AGE, past the fade, and show fully at once.
   static constexpr float FADE_IN = 1.5f;
   static constexpr float SHOWN_AGE = 2.0f;
   static constexpr float OPACITY = 0.95f;
