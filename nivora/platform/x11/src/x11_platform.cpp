@@ -6,6 +6,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +111,8 @@ X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
                                    XFixesSelectionClientCloseNotifyMask);
   }
   xsettings_selection_ = x_.atom(("_XSETTINGS_S" + std::to_string(x_.screen())).c_str());
+  int saver_event_base = 0;
+  screen_saver_extension_ = XScreenSaverQueryExtension(d, &saver_event_base, &error_base) != 0;
   compositor_ = x_.compositor_running();
   if (!compositor_) {
     log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): nada é desenhado até um começar", x_.screen());
@@ -394,9 +397,23 @@ app::PowerState X11Platform::power_state() {
   state.on_battery = has_battery && !mains_online;
   state.low_power_mode = read_line("/sys/firmware/acpi/platform_profile") == "low-power";
   locked_ = lock_->locked();
+  // Without logind (a session it does not manage, no system bus), an X11 locker
+  // (xscreensaver, light-locker, xss-lock) shows itself as the server's screen saver.
+  if (!lock_->answered()) locked_ = screen_saver_on();
   state.session_locked = locked_;
   state.layers_unseen = !compositor_;
   return state;
+}
+
+bool X11Platform::screen_saver_on() {
+  if (!screen_saver_extension_) return false;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (info == nullptr) return false;
+  const bool on = XScreenSaverQueryInfo(x_.display(), x_.root(), info) != 0 && info->state == ScreenSaverOn;
+  XFree(info);
+  if (on != screen_saver_was_on_) log::info(LOG_TARGET, on ? "protetor de ecrã ativo" : "protetor de ecrã inativo");
+  screen_saver_was_on_ = on;
+  return on;
 }
 
 bool X11Platform::start_at_login_enabled() {

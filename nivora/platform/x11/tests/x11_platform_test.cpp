@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
@@ -556,6 +557,34 @@ TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   const auto before = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(platform_->power_state().session_locked);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  if (previous != nullptr) {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+}
+
+TEST_F(X11PlatformTest, WithoutLogindTheScreenSaverTellsTheLock) {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XScreenSaverQueryExtension(x_->display(), &event_base, &error_base)) {
+    GTEST_SKIP() << "no MIT-SCREEN-SAVER on this server";
+  }
+  // A system bus that is not there.
+  const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir_ / "no_bus").string()).c_str(), 1);
+  platform_ = std::make_unique<X11Platform>(*x_, X11PlatformOptions{dir_ / "a.desktop", "nivora", dir_ / "power"});
+  Display* d = x_->display();
+  auto saver = [&](int mode) {
+    XForceScreenSaver(d, mode);
+    XSync(d, False);
+  };
+  EXPECT_FALSE(platform_->power_state().session_locked);
+  saver(ScreenSaverActive);
+  EXPECT_TRUE(platform_->power_state().session_locked) << "the screen saver (or a locker) is on";
+  saver(ScreenSaverReset);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "and off again";
   if (previous != nullptr) {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
   } else {

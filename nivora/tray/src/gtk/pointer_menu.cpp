@@ -4,6 +4,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
+
 #include "nivora/log.h"
 
 namespace nivora::tray {
@@ -40,6 +42,7 @@ PointerMenu::~PointerMenu() {
 
 Result<Done> PointerMenu::start_toolkit() {
   if (toolkit_up_) return Done{};
+  const auto started = std::chrono::steady_clock::now();
   // The program's number formats and file names stay in the C locale; the menu's texts
   // come translated from the catalogue.
   gtk_disable_setlocale();
@@ -62,6 +65,8 @@ Result<Done> PointerMenu::start_toolkit() {
   anchor_ = gtk_window_new(GTK_WINDOW_POPUP);
   gtk_window_set_default_size(GTK_WINDOW(anchor_), 1, 1);
   rebuild();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log::debug(LOG_TARGET, "menu: GTK iniciado em {} ms", took.count());
   return Done{};
 }
 
@@ -98,6 +103,7 @@ void PointerMenu::try_popup() {
                          GDK_GRAVITY_NORTH_WEST, nullptr);
   if (gtk_widget_get_visible(menu_)) {
     gtk_menu_shell_select_first(GTK_MENU_SHELL(menu_), FALSE);
+    log::debug(LOG_TARGET, "menu aberto à tentativa {}", popup_attempts_);
     return;
   }
   if (popup_attempts_ >= POPUP_ATTEMPTS) {

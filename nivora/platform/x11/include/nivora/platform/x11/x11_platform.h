@@ -50,6 +50,8 @@ private:
   // should follow.
   bool on_event(XEvent& event);
   void compositor_changed(bool running);
+  // The MIT-SCREEN-SAVER extension's state: on while the server blanks or a locker runs.
+  bool screen_saver_on();
   // Just above the topmost managed window (the top of the stacking list), so that
   // menus, popups and tooltips of other programs stay above the layers.
   void restack_above(const std::vector<std::uint32_t>& stacking);
@@ -67,6 +69,8 @@ private:
   unsigned long xsettings_owner_ = 0;  // whose settings changes are watched
   std::unique_ptr<SessionLock> lock_;
   bool locked_ = false;
+  bool screen_saver_extension_ = false;
+  bool screen_saver_was_on_ = false;
 };
 
 // The user's autostart entry path: $XDG_CONFIG_HOME/autostart (or ~/.config/autostart).
