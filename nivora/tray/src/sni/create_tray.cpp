@@ -4,11 +4,11 @@
 
 namespace nivora::tray {
 
-TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
-                              CommandSink on_command) {
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
+                                                       const std::string& tooltip, CommandSink on_command) {
   Result<std::unique_ptr<SniTray>> sni = SniTray::start(menu, icon, tooltip, std::move(on_command));
-  if (!sni.ok()) return {nullptr, sni.error()};
-  return {std::move(sni).value(), {}};
+  if (!sni.ok()) return sni.failure();
+  return std::unique_ptr<NativeTray>(std::move(sni).value());
 }
 
 }  // namespace nivora::tray
