@@ -1,5 +1,5 @@
 // What other X11 clients publish: property items of any type, format and length,
-// struts, frame extents, window positions and the desktop's resource text.
+// struts, frame extents, window positions, the desktop's resource text and XSETTINGS.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -67,5 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const double scale = scale_for_dpi(xft_dpi(nivora::fuzz::as_text(data, size)));
   require(std::isfinite(scale) && scale >= MIN_SCALE && scale <= MAX_SCALE, "the scale stays in range");
+  // The same bytes as a settings daemon's XSETTINGS.
+  const auto settings = xsettings_dpi({data, size});
+  if (settings.ok() && settings.value()) {
+    require(*settings.value() > 0.0, "a DPI is positive");
+    const double settings_scale = scale_for_dpi(settings.value());
+    require(settings_scale >= MIN_SCALE && settings_scale <= MAX_SCALE, "the settings' scale stays in range");
+  }
   return 0;
 }

@@ -57,6 +57,7 @@ struct Run {
   float scale;
   int windows;
   std::uint64_t seed;
+  bool dock = true;
 };
 
 // Seconds of effect time per run: long enough for the plow, the penguin, the
@@ -65,7 +66,7 @@ constexpr double RUN_SECONDS = 300.0;
 constexpr float FRAME_SECONDS = 1.0f / 30.0f;
 
 std::uint64_t digest_run(nivora::EffectKind kind, const Run& run, bool per_second, int ignored_param) {
-  const nivora::tools::ScriptedDesktop desktop(run.width, run.height, run.scale, run.windows);
+  const nivora::tools::ScriptedDesktop desktop(run.width, run.height, run.scale, run.windows, run.dock);
   nivora::Scene scene;
   scene.width = run.width;
   scene.height = run.height;
@@ -125,14 +126,17 @@ int main(int argc, char** argv) {
   const Run runs[] = {
       {1920.0f, 1080.0f, 1.0f, 6, 42},
       {1280.0f, 800.0f, 1.5f, 9, 7},
+      // No taskbar: the floor is open, so the meadow grows there and its balls burst.
+      {1600.0f, 900.0f, 2.0f, 5, 3, false},
   };
   for (const nivora::EffectKind kind : nivora::ALL_EFFECT_KINDS) {
     const std::string id(nivora::effect_id(kind));
     if (!only.empty() && only != id) continue;
     for (const Run& run : runs) {
       const std::uint64_t d = digest_run(kind, run, per_second, ignored_param);
-      std::printf("%-10s %4.0fx%-4.0f scale %.1f seed %-3llu %016llx\n", id.c_str(), run.width, run.height,
-                  run.scale, static_cast<unsigned long long>(run.seed), static_cast<unsigned long long>(d));
+      std::printf("%-10s %4.0fx%-4.0f scale %.1f seed %-3llu%s %016llx\n", id.c_str(), run.width, run.height,
+                  run.scale, static_cast<unsigned long long>(run.seed), run.dock ? "" : " no taskbar",
+                  static_cast<unsigned long long>(d));
     }
   }
   return 0;

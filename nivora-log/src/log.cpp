@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -23,6 +25,8 @@ namespace {
 
 // The GPU backends log under targets starting with this prefix.
 constexpr std::string_view kGpuTarget = "gpu";
+// The logger's own notes about its file, written whatever the filter says.
+constexpr std::string_view kLogTarget = "nivora_app::log";
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -61,7 +65,48 @@ struct Logger {
   std::vector<std::string> captured;
   // The last text written under each repeat key.
   std::map<std::string, std::string, std::less<>> last_repeated;
+  // Records the file refused (a full disk, a lost network share) since the last one
+  // it took, and why the first of them was refused.
+  std::uint64_t unwritten = 0;
+  std::string unwritten_reason;
 };
+
+bool put(std::FILE* stream, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  // An unbuffered stream may count a refused write as done; its error flag does not.
+  if (std::fflush(stream) == 0 && written && !std::ferror(stream)) return true;
+  std::clearerr(stream);
+  return false;
+}
+
+std::string reason_of_last_error() {
+  return errno != 0 ? std::string(std::strerror(errno)) : std::string("escrita incompleta");
+}
+
+// A file destination that refuses a record: the record goes to standard error instead
+// (where a desktop session keeps it), with one note when the refusals start, and the
+// file gets a note of how many records it missed as soon as it takes one again.
+void write_to_file(Logger& l, std::int64_t seconds, const std::string& line) {
+  std::FILE* file = l.destination->stream();
+  if (l.unwritten > 0) {
+    const std::string missed = format_line(
+        seconds, Level::warn, kLogTarget,
+        std::to_string(l.unwritten) + " registos não chegaram a este ficheiro (" + l.unwritten_reason + ")");
+    if (put(file, missed)) {
+      l.unwritten = 0;
+      l.unwritten_reason.clear();
+    }
+  }
+  if (l.unwritten == 0 && put(file, line)) return;
+  if (l.unwritten++ == 0) {
+    l.unwritten_reason = reason_of_last_error();
+    put(stderr, format_line(seconds, Level::error, kLogTarget,
+                            "o ficheiro de registo recusa a escrita (" + l.unwritten_reason +
+                                "); os registos seguem para o erro padrão até voltar a aceitar"));
+  }
+  put(stderr, line);
+}
 
 // Leaked on purpose: records may still arrive from static destructors at exit.
 Logger& logger() {
@@ -218,7 +263,11 @@ bool is_terminal(std::FILE* stream) {
 bool stderr_is_terminal() { return is_terminal(stderr); }
 
 Destination::Destination(std::FILE* stream, bool owned, bool colour)
-    : stream_(stream), owned_(owned), colour_(colour) {}
+    : stream_(stream), owned_(owned), colour_(colour) {
+  // Each record is flushed anyway; without a buffer a refused record is not kept back
+  // and written again, out of order, by the next flush.
+  if (owned_ && stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
+}
 
 Destination::Destination(Destination&& other) noexcept
     : stream_(std::exchange(other.stream_, nullptr)),
@@ -264,6 +313,8 @@ void install(Filter filter, Destination destination) {
   l.filter = std::move(filter);
   l.destination = std::move(destination);
   l.last_repeated.clear();
+  l.unwritten = 0;
+  l.unwritten_reason.clear();
 }
 
 void uninstall() {
@@ -297,8 +348,11 @@ void write(Level level, std::string_view target, std::string_view message) {
   }
   if (!l.destination || !l.destination->stream()) return;
   const std::string line = format_line(seconds, level, target, message, l.destination->colour());
-  std::fwrite(line.data(), 1, line.size(), l.destination->stream());
-  std::fflush(l.destination->stream());
+  if (l.destination->stream() == stderr) {
+    put(stderr, line);  // nowhere left to report a failing standard error
+    return;
+  }
+  write_to_file(l, seconds, line);
 }
 
 bool is_new_under(std::string_view key, std::string_view message) {

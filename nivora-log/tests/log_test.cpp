@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,54 @@ TEST(LogDestination, FileIsTruncatedAndReceivesFilteredLinesFromManyThreads) {
 TEST(LogDestination, MissingFolderGivesNoDestination) {
   EXPECT_FALSE(Destination::file("/nonexistent-folder-nivora/x/nivora.log").has_value());
 }
+
+#ifdef __GLIBC__
+// A file that refuses writes while `full` is set, as a full disk does.
+struct RefusingFile {
+  bool full = false;
+  std::string taken;
+  static ssize_t write(void* cookie, const char* data, size_t size) {
+    auto* file = static_cast<RefusingFile*>(cookie);
+    if (file->full) {
+      errno = ENOSPC;
+      return -1;
+    }
+    file->taken.append(data, size);
+    return static_cast<ssize_t>(size);
+  }
+};
+
+TEST(LogDestination, AFileThatRefusesRecordsSendsThemToStandardErrorAndSaysHowManyItMissed) {
+  RefusingFile disk;
+  cookie_io_functions_t functions{};
+  functions.write = &RefusingFile::write;
+  std::FILE* stream = fopencookie(&disk, "w", functions);
+  ASSERT_NE(stream, nullptr);
+  install(Filter::defaults(), Destination::owned_file(stream));
+  info("nivora_app", "antes");
+  disk.full = true;
+  testing::internal::CaptureStderr();
+  info("nivora_app", "perdida 1");
+  info("nivora_app", "perdida 2");
+  const std::string diverted = testing::internal::GetCapturedStderr();
+  disk.full = false;
+  info("nivora_app", "depois");
+  uninstall();
+
+  EXPECT_NE(diverted.find("recusa a escrita (No space left on device)"), std::string::npos) << diverted;
+  EXPECT_NE(diverted.find("perdida 1"), std::string::npos);
+  EXPECT_NE(diverted.find("perdida 2"), std::string::npos);
+  EXPECT_EQ(disk.taken.find("perdida"), std::string::npos) << "a refused record must not be written twice";
+  const std::size_t before = disk.taken.find("] antes");
+  const std::size_t missed = disk.taken.find("2 registos não chegaram a este ficheiro (No space left on device)");
+  const std::size_t after = disk.taken.find("] depois");
+  ASSERT_NE(before, std::string::npos) << disk.taken;
+  ASSERT_NE(missed, std::string::npos) << disk.taken;
+  ASSERT_NE(after, std::string::npos) << disk.taken;
+  EXPECT_LT(before, missed);
+  EXPECT_LT(missed, after);
+}
+#endif
 
 TEST(LogCapture, KeepsRecordsForAssertions) {
   Capture capture;

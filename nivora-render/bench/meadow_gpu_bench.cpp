@@ -3,26 +3,19 @@
 // is the effect's own output after ten minutes of growth on a desktop with windows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "nivora/core/effects/dandelions_effect.h"
 #include "nivora/core/geom.h"
 #include "nivora/core/stepping.h"
 #include "headless_gpu.h"
-#include "nivora/render/gl_backend.h"
-#include "nivora/render/renderer.h"
 
 namespace nivora::render {
 namespace {
 
 constexpr std::uint32_t WIDTH = 960;
 constexpr std::uint32_t HEIGHT = 540;
-
-using Gpu = bench::HeadlessGpu;
-Gpu& gpu() { return bench::headless_gpu<WIDTH, HEIGHT>(); }
 
 // The dandelions' frame on a 960 × 540 layer with five windows and a taskbar in the middle.
 FrameOutput meadow_frame() {
@@ -47,11 +40,6 @@ FrameOutput meadow_frame() {
   return frame;
 }
 
-double& clear_seconds() {
-  static double seconds = 0.0;
-  return seconds;
-}
-
 enum class Content { clear, meadow, droplets, flakes };
 
 // The same quads as one of the cheapest shapes: what the quads cost whatever their picture.
@@ -61,40 +49,26 @@ FrameOutput redrawn_as(FrameOutput frame, std::uint32_t shape_id) {
   return frame;
 }
 
-void BM_MeadowGpu(benchmark::State& state, Content content) {
-  const bool particles = content != Content::clear;
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
+// The shaders see an effect clock of ten minutes, as the frame's own.
+constexpr float CLOCK_SECONDS = 600.0f;
+
+void BM_MeadowGpu(benchmark::State& state, Content content, const std::string& name) {
+  bench::HeadlessGpu* g = bench::gpu_or_skip<WIDTH, HEIGHT>(state);
+  if (g == nullptr) return;
   const FrameOutput frame = content == Content::clear      ? FrameOutput{}
                             : content == Content::meadow   ? meadow_frame()
                             : content == Content::droplets ? redrawn_as(meadow_frame(), shape::DROPLET)
                                                            : redrawn_as(meadow_frame(), shape::FLAKE);
-  render_layer(g.context, *g.renderer, 1.0f, 600.0f, frame, std::nullopt);
-  gl::wait_idle();  // the first frame compiles the pipeline
-  double total = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    render_layer(g.context, *g.renderer, 1.0f, 600.0f, frame, std::nullopt);
-    gl::wait_idle();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    total += elapsed.count();
-  }
-  const double mean = total / static_cast<double>(state.iterations());
-  if (!particles) clear_seconds() = mean;
-  if (particles && clear_seconds() > 0.0) state.counters["x_clear"] = mean / clear_seconds();
-  state.counters["instances"] = static_cast<double>(frame.instances.size());
+  bench::time_frames(state, *g, frame, name, CLOCK_SECONDS);
 }
 
-BENCHMARK_CAPTURE(BM_MeadowGpu, clear, Content::clear)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MeadowGpu, meadow_particles, Content::meadow)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MeadowGpu, same_quads_as_droplets, Content::droplets)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MeadowGpu, same_quads_as_flakes, Content::flakes)->UseManualTime()->Unit(benchmark::kMillisecond);
+#define NIVORA_MEADOW_GPU(label, content) \
+  BENCHMARK_CAPTURE(BM_MeadowGpu, label, content, std::string(#label))->UseManualTime()->Unit(benchmark::kMillisecond)
+
+NIVORA_MEADOW_GPU(clear, Content::clear);
+NIVORA_MEADOW_GPU(meadow_particles, Content::meadow);
+NIVORA_MEADOW_GPU(same_quads_as_droplets, Content::droplets);
+NIVORA_MEADOW_GPU(same_quads_as_flakes, Content::flakes);
 
 }  // namespace
 }  // namespace nivora::render

@@ -4,10 +4,6 @@
 // the mist effect itself fills (20 windows, its fog grid and woodland).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,17 +12,12 @@
 #include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
 #include "headless_gpu.h"
-#include "nivora/render/gl_backend.h"
-#include "nivora/render/renderer.h"
 
 namespace nivora::render {
 namespace {
 
 constexpr std::uint32_t WIDTH = 960;
 constexpr std::uint32_t HEIGHT = 540;
-
-using Gpu = bench::HeadlessGpu;
-Gpu& gpu() { return bench::headless_gpu<WIDTH, HEIGHT>(); }
 
 // The renderer benchmark's desktop: a dock along the bottom, six overlapping windows, fog everywhere.
 FrameOutput uniform_fog_frame() {
@@ -77,38 +68,14 @@ FrameOutput effect_frame(bool with_woodland) {
   return frame;
 }
 
-std::map<std::string, double>& mean_seconds() {
-  static std::map<std::string, double> means;
-  return means;
-}
-
-// Each iteration is one frame, bounded by glFinish so the GPU work is inside the timing.
 void BM_MistPass(benchmark::State& state, const std::string& name) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
+  bench::HeadlessGpu* g = bench::gpu_or_skip<WIDTH, HEIGHT>(state);
+  if (g == nullptr) return;
   FrameOutput frame;
   if (name == "uniform_fog") frame = uniform_fog_frame();
   if (name == "effect_fog") frame = effect_frame(false);
   if (name == "effect_fog_and_woodland") frame = effect_frame(true);
-  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-  gl::wait_idle();  // the first frame compiles the pipelines
-  double total = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-    gl::wait_idle();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    total += elapsed.count();
-  }
-  const double mean = total / static_cast<double>(state.iterations());
-  mean_seconds()[name] = mean;
-  const auto clear = mean_seconds().find("clear");
-  if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
-  state.counters["instances"] = static_cast<double>(frame.instances.size());
+  bench::time_frames(state, *g, frame, name);
   state.counters["occluders"] = static_cast<double>(frame.occluders.size());
 }
 

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -17,6 +16,7 @@
 #include "nivora/core/effect.h"
 #include "nivora/core/geom.h"
 #include "nivora/core/stepping.h"
+#include "headless_gpu.h"
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/recording.h"
 #include "nivora/render/renderer.h"
@@ -186,28 +186,6 @@ constexpr std::uint32_t GPU_HEIGHT = 540;
 // Long enough for frost to have grown along the edges and the fog to have formed.
 constexpr double DESKTOP_SECONDS = 20.0;
 
-struct Gpu {
-  GpuContext context;
-  std::optional<LayerRenderer> renderer;
-};
-
-Gpu& gpu() {
-  static Gpu* shared = [] {
-    auto* g = new Gpu;
-    auto instance = gl::create_headless_instance();
-    if (!instance.ok()) return g;
-    auto surface = gl::create_offscreen_surface();
-    auto context = create_gpu_context(instance.value(), *surface);
-    if (!context.ok()) return g;
-    g->context = context.value();
-    auto renderer = create_layer_renderer(*g->context.adapter, *g->context.device, surface,
-                                          GPU_WIDTH, GPU_HEIGHT);
-    if (renderer.ok()) g->renderer = std::move(renderer.value());
-    return g;
-  }();
-  return *shared;
-}
-
 FrameOutput gpu_frame(const std::string& name) {
   const auto w = static_cast<float>(GPU_WIDTH);
   const auto h = static_cast<float>(GPU_HEIGHT);
@@ -235,38 +213,10 @@ FrameOutput gpu_frame(const std::string& name) {
   return frame;
 }
 
-std::map<std::string, double>& mean_seconds() {
-  static std::map<std::string, double> means;
-  return means;
-}
-
-// Times one frame per iteration, bounded by glFinish so the GPU work is inside
-// the timing, and reports the mean as a ratio to the clear.
-void time_frames(benchmark::State& state, Gpu& g, const FrameOutput& frame, const std::string& name) {
-  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-  gl::wait_idle();  // the first frame compiles the pass pipeline
-  double total = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-    gl::wait_idle();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    total += elapsed.count();
-  }
-  const double mean = total / static_cast<double>(state.iterations());
-  mean_seconds()[name] = mean;
-  const auto clear = mean_seconds().find("clear");
-  if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
-}
-
 void BM_GpuPass(benchmark::State& state, const std::string& name) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
-  time_frames(state, g, gpu_frame(name), name);
+  bench::HeadlessGpu* g = bench::gpu_or_skip<GPU_WIDTH, GPU_HEIGHT>(state);
+  if (g == nullptr) return;
+  bench::time_frames(state, *g, gpu_frame(name), name);
 }
 
 #define NIVORA_GPU_PASS(label, name) \

@@ -3,10 +3,6 @@
 // in the same run (llvmpipe here, so the ratio matters more than the time).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +11,12 @@
 #include "nivora/core/rng.h"
 #include "nivora/core/stepping.h"
 #include "headless_gpu.h"
-#include "nivora/render/gl_backend.h"
-#include "nivora/render/renderer.h"
 
 namespace nivora::render {
 namespace {
 
 constexpr std::uint32_t WIDTH = 1920;
 constexpr std::uint32_t HEIGHT = 1080;
-
-using Gpu = bench::HeadlessGpu;
-Gpu& gpu() { return bench::headless_gpu<WIDTH, HEIGHT>(); }
 
 // A tide frame of a desktop with 20 windows (a few standing in the beach), with or without
 // its particles, optionally during a surge with the cursor splashing through the water.
@@ -66,34 +57,11 @@ FrameOutput tide_frame(bool particles, bool surge) {
   return frame;
 }
 
-std::map<std::string, double>& mean_seconds() {
-  static std::map<std::string, double> means;
-  return means;
-}
-
 void BM_TideGpu(benchmark::State& state, const std::string& name) {
-  Gpu& g = gpu();
-  if (!g.renderer) {
-    state.SkipWithError("headless OpenGL could not start");
-    return;
-  }
+  bench::HeadlessGpu* g = bench::gpu_or_skip<WIDTH, HEIGHT>(state);
+  if (g == nullptr) return;
   const FrameOutput frame = name == "clear" ? FrameOutput{} : tide_frame(name != "pass_only", name == "surge");
-  render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-  gl::wait_idle();  // the first frame compiles the pipelines
-  double total = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    render_layer(g.context, *g.renderer, 1.0f, 1.0f, frame, std::nullopt);
-    gl::wait_idle();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    total += elapsed.count();
-  }
-  const double mean = total / static_cast<double>(state.iterations());
-  mean_seconds()[name] = mean;
-  const auto clear = mean_seconds().find("clear");
-  if (clear != mean_seconds().end()) state.counters["x_clear"] = mean / clear->second;
-  state.counters["instances"] = static_cast<double>(frame.instances.size());
+  bench::time_frames(state, *g, frame, name);
 }
 
 BENCHMARK_CAPTURE(BM_TideGpu, clear, std::string("clear"))->UseManualTime()->Unit(benchmark::kMillisecond);

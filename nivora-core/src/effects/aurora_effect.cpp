@@ -9,6 +9,39 @@
 namespace nivora {
 namespace {
 
+// The aurora's own tuning (the embedded frost has its own); distances and speeds
+// in logical pixels (times the layer scale), times in seconds.
+struct AuroraTuning {
+  // The pass draws the curtains at this strength with no intensity, the second more at full.
+  static constexpr float PASS_INTENSITY = 0.45f;
+  static constexpr float PASS_INTENSITY_SHARE = 0.55f;
+  // A cursor this fast stirs the curtains fully.
+  static constexpr float CURSOR_FULL_SPEED = 800.0f;
+
+  // The penguin comes by every VISIT_GAP + up to VISIT_GAP_RANGE, entering this far
+  // outside one side and leaving once this far outside the other.
+  static constexpr float VISIT_GAP = 120.0f;
+  static constexpr float VISIT_GAP_RANGE = 120.0f;
+  static constexpr float ENTRY_OUTSIDE = 30.0f;
+  static constexpr float GONE_OUTSIDE = 40.0f;
+  // It slides at SLIDE_SPEED, faster and slower by SLIDE_SWING at SLIDE_SWING_RATE
+  // (radians per second), and presses the floor snow it crosses to this share.
+  static constexpr float SLIDE_SPEED = 150.0f;
+  static constexpr float SLIDE_SWING = 40.0f;
+  static constexpr float SLIDE_SWING_RATE = 2.0f;
+  static constexpr float SNOW_KEPT = 0.55f;
+  // Its size (half height); its centre stands this share of its size above the
+  // ground, which is this share of the snow's depth below the snow's top.
+  static constexpr float PENGUIN_SIZE = 15.0f;
+  static constexpr float PENGUIN_LIFT = 0.55f;
+  static constexpr float SNOW_SINK = 0.6f;
+  // It rocks by up to WOBBLE radians at WOBBLE_RATE radians per second.
+  static constexpr float WOBBLE = 0.06f;
+  static constexpr float WOBBLE_RATE = 9.0f;
+  static constexpr Rgba PENGUIN_COLOUR = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+using T = AuroraTuning;
+
 // Orders floats as IEEE totalOrder does (-0 before +0), as signed integers.
 std::int32_t total_order_key(float v) {
   auto bits = std::bit_cast<std::int32_t>(v);
@@ -74,21 +107,22 @@ void AuroraEffect::step_penguin(float dt, const Scene& scene) {
     p.timer -= dt;
     if (p.timer > 0.0f && !p.requested) return;
     p.requested = false;
-    p.timer = 120.0f + 120.0f * next_f32(rng_);  // next visit two to four minutes later
+    p.timer = T::VISIT_GAP + T::VISIT_GAP_RANGE * next_f32(rng_);
     if (next_f32(rng_) < 0.5f) {
-      p.x = -30.0f * s;
+      p.x = -T::ENTRY_OUTSIDE * s;
       p.direction = 1.0f;
     } else {
-      p.x = scene.width + 30.0f * s;
+      p.x = scene.width + T::ENTRY_OUTSIDE * s;
       p.direction = -1.0f;
     }
     p.time = 0.0f;
     p.active = true;
   }
   p.time += dt;
-  const float next_x = p.x + (150.0f + 40.0f * std::sin(2.0f * p.time)) * s * p.direction * dt;
-  frost_.flatten_floor(std::min(p.x, next_x), std::max(p.x, next_x), 0.55f);
-  p.active = -40.0f * s < next_x && next_x < scene.width + 40.0f * s;
+  const float speed = T::SLIDE_SPEED + T::SLIDE_SWING * std::sin(T::SLIDE_SWING_RATE * p.time);
+  const float next_x = p.x + speed * s * p.direction * dt;
+  frost_.flatten_floor(std::min(p.x, next_x), std::max(p.x, next_x), T::SNOW_KEPT);
+  p.active = -T::GONE_OUTSIDE * s < next_x && next_x < scene.width + T::GONE_OUTSIDE * s;
   p.x = next_x;
 }
 
@@ -100,12 +134,12 @@ void AuroraEffect::render(const Scene& scene, FrameOutput& out) const {
   out.grid_cols = 0;
   out.grid_rows = 0;
   out.params = {};
-  out.params[frame_param::INTENSITY] = 0.45f + 0.55f * intensity_;
+  out.params[frame_param::INTENSITY] = T::PASS_INTENSITY + T::PASS_INTENSITY_SHARE * intensity_;
   if (scene.cursor_present) {
     const float speed = std::hypot(scene.cursor_velocity.x, scene.cursor_velocity.y);
     out.params[frame_param::aurora::CURSOR_X] = scene.cursor.x;
     out.params[frame_param::aurora::CURSOR_Y] = scene.cursor.y;
-    out.params[frame_param::aurora::CURSOR_SPEED] = std::min(speed / (800.0f * scene.scale), 1.0f);
+    out.params[frame_param::aurora::CURSOR_SPEED] = std::min(speed / (T::CURSOR_FULL_SPEED * scene.scale), 1.0f);
     out.params[frame_param::aurora::CURSOR_PRESENT] = 1.0f;
   }
   add_glow_rects(scene, out);
@@ -114,10 +148,10 @@ void AuroraEffect::render(const Scene& scene, FrameOutput& out) const {
     const float s = scene.scale;
     const float snow = frost_.floor_snow_height(penguin_.x);
     Instance penguin;
-    penguin.pos = {penguin_.x, scene.height - 0.6f * snow - 0.55f * 15.0f * s};
-    penguin.size = 15.0f * s;
-    penguin.rot = 0.06f * std::sin(9.0f * penguin_.time);
-    penguin.color = {1.0f, 1.0f, 1.0f, 1.0f};
+    penguin.pos = {penguin_.x, scene.height - T::SNOW_SINK * snow - T::PENGUIN_LIFT * T::PENGUIN_SIZE * s};
+    penguin.size = T::PENGUIN_SIZE * s;
+    penguin.rot = T::WOBBLE * std::sin(T::WOBBLE_RATE * penguin_.time);
+    penguin.color = T::PENGUIN_COLOUR;
     penguin.shape = shape::PENGUIN;
     penguin.seed = penguin_.direction;
     penguin.aux = penguin_.time;

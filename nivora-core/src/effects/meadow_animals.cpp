@@ -187,6 +187,31 @@ void fly(Butterfly& b, const Flower* flower, float age, float dt, const Scene& s
   move_within(b.pos.y, b.vel.y, b.vel.y * dt, leaving ? -OPEN : box.top, box.bottom);
 }
 
+struct FlightTime {
+  float age;  // the butterfly's age at the end of this step
+  float dt;
+};
+
+// In the air: it picks a new flower when its own went or now and then while it
+// wanders, flies, and settles when it reaches the flower's head.
+void fly_to_flowers(Butterfly& b, const Flower* flower, FlightTime time, const std::vector<Flower>& flowers,
+                    const Scene& scene, std::uint64_t& rng) {
+  const float s = scene.scale;
+  const bool staying = time.age <= b.lifetime;
+  // A flower it was heading for was eaten or faded: it looks for another at once.
+  if (b.mode == BUTTERFLY_VISITING && flower == nullptr) {
+    b.mode = BUTTERFLY_WANDERING;
+    if (staying && choose_flower(b, flowers, rng)) flower = &flowers[b.target];
+  }
+  fly(b, flower, time.age, time.dt, scene);
+  if (b.mode == BUTTERFLY_WANDERING && staying && !flowers.empty() && next_f32(rng) < FLOWER_PICK_RATE * time.dt) {
+    if (choose_flower(b, flowers, rng)) flower = &flowers[b.target];
+  }
+  if (flower != nullptr && length(b.pos - approach_head(*flower, scene.height, s)) <= BUTTERFLY_PERCH * s) {
+    b.rest = BUTTERFLY_REST_MIN + BUTTERFLY_REST_SPREAD * next_f32(rng);
+  }
+}
+
 }  // namespace
 
 void Meadow::call_butterfly() {
@@ -254,19 +279,7 @@ void Meadow::step_butterfly(float dt, const Scene& scene) {
   if (b.rest > 0.0f) {
     rest_on_flower(b, flower, dt, scene);
   } else {
-    // A flower it was heading for was eaten or faded: it looks for another at once.
-    if (b.mode == BUTTERFLY_VISITING && flower == nullptr) {
-      b.mode = BUTTERFLY_WANDERING;
-      if (age <= b.lifetime && choose_flower(b, flowers, rng)) flower = &flowers[b.target];
-    }
-    fly(b, flower, age, dt, scene);
-    if (b.mode == BUTTERFLY_WANDERING && age <= b.lifetime && !flowers.empty() &&
-        next_f32(rng) < FLOWER_PICK_RATE * dt) {
-      if (choose_flower(b, flowers, rng)) flower = &flowers[b.target];
-    }
-    if (flower != nullptr && length(b.pos - approach_head(*flower, scene.height, s)) <= BUTTERFLY_PERCH * s) {
-      b.rest = BUTTERFLY_REST_MIN + BUTTERFLY_REST_SPREAD * next_f32(rng);
-    }
+    fly_to_flowers(b, flower, {age, dt}, flowers, scene, rng);
   }
 
   const bool off_layer = b.pos.y < -BUTTERFLY_GONE_ABOVE * s || b.pos.x < -BUTTERFLY_GONE_SIDE * s ||

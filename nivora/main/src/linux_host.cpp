@@ -18,6 +18,7 @@
 #include "nivora/log.h"
 #include "nivora/render/x11_backend.h"
 #include "nivora/platform/x11/x11_platform.h"
+#include "nivora/tray/running_instance.h"
 #include "nivora/tray/tray_shell.h"
 
 extern char** environ;
@@ -26,6 +27,7 @@ namespace nivora::main {
 namespace {
 
 constexpr const char* LOCK_FILE_NAME = "nivora-app.lock";
+constexpr const char* SECOND_START_SOCKET_NAME = "nivora-app.socket";
 
 // The lock lives in the per-login runtime folder, like the Windows per-logon mutex.
 std::filesystem::path lock_path() {
@@ -34,6 +36,9 @@ std::filesystem::path lock_path() {
   const auto data = local_data_folder();
   return (data ? *data : std::filesystem::temp_directory_path()) / LOCK_FILE_NAME;
 }
+
+// Beside the lock: the instance that holds one listens on the other.
+std::filesystem::path second_start_socket() { return lock_path().parent_path() / SECOND_START_SOCKET_NAME; }
 
 Result<Done> open_with_xdg(const std::string& address) {
   pid_t pid = 0;
@@ -100,6 +105,12 @@ Result<Done> LinuxProcessHost::try_single_instance() {
   return Done{};
 }
 
+void LinuxProcessHost::notify_running_instance() {
+  if (Result<Done> asked = tray::open_menu_of_running_instance(second_start_socket()); !asked.ok()) {
+    log::warn(app::PROCESS_LOG_TARGET, "não foi possível abrir o menu da instância em curso: {}", asked.error());
+  }
+}
+
 Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
   auto connection = platform::x11::Connection::open();
   if (!connection.ok()) return connection.failure();
@@ -137,6 +148,13 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
   facilities.show_error = [](const std::string& title, const std::string& text) {
     log::error(app::APP_LOG_TARGET, "{}: {}", title, text);
   };
+
+  auto listener = tray::SecondStartListener::listen(second_start_socket(), [proxy] { proxy->post(app::OpenMenu{}); });
+  if (listener.ok()) {
+    second_starts_ = std::move(listener).value();
+  } else {
+    log::warn(app::PROCESS_LOG_TARGET, "um segundo arranque não poderá abrir o menu: {}", listener.error());
+  }
 
   app::AppSources sources = app::AppSources::system();
   // Updates are Windows packages: no checks, no staged version, no menu entry.

@@ -8,6 +8,7 @@
 #include "nivora/app/platform.h"
 #include "nivora/platform/x11/connection.h"
 #include "nivora/platform/x11/x11_event_loop.h"
+#include "nivora/tray/running_instance.h"
 
 namespace nivora::main {
 
@@ -19,6 +20,8 @@ public:
   // Updates come as Windows packages only: nothing to clean or install here.
   update::StartOutcome run_start_updates() override;
   Result<Done> try_single_instance() override;  // not "Status": Xlib defines that name as a macro
+  // Opens the menu of the instance that holds the lock.
+  void notify_running_instance() override;
   app::Clock& clock() override { return clock_; }
   Result<std::unique_ptr<app::EventLoop>> create_event_loop() override;
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
@@ -31,6 +34,7 @@ private:
   Loop* loop_ = nullptr;
   std::unique_ptr<app::Platform> platform_;
   std::shared_ptr<render::gpu::Instance> gpu_;
+  std::unique_ptr<tray::SecondStartListener> second_starts_;
 };
 
 }  // namespace nivora::main

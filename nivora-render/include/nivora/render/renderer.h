@@ -69,6 +69,11 @@ struct LayerRenderer {
   // Full-screen pipelines by pass number, compiled on first use and kept.
   std::array<PipelineSlot, 4> pass_pipelines;
 
+  // Share of the layer's resolution at which smooth full-screen fields are drawn
+  // (1 = as fine as they ever get). The program lowers it on a machine where frames
+  // cost more than their budget and raises it again when they become cheap.
+  float smooth_pass_scale = 1.0f;
+
   std::uint64_t instance_capacity = INITIAL_INSTANCE_CAPACITY;
   std::uint32_t grid_width = 1;
   std::uint32_t grid_height = 1;

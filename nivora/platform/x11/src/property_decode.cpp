@@ -82,6 +82,92 @@ std::optional<double> xft_dpi(std::string_view resources) {
   return std::nullopt;
 }
 
+namespace {
+
+// Reads the XSETTINGS layout: every length comes from another client, so every read is
+// checked against what is left.
+class SettingsReader {
+public:
+  SettingsReader(std::span<const std::uint8_t> bytes, bool big_endian) : bytes_(bytes), big_endian_(big_endian) {}
+
+  bool skip(std::size_t count) {
+    if (count > bytes_.size() - at_) return false;
+    at_ += count;
+    return true;
+  }
+  // Skips a length and the padding that rounds it up to four bytes.
+  bool skip_padded(std::uint32_t count) {
+    const std::uint64_t padded = (std::uint64_t{count} + 3) / 4 * 4;
+    return padded <= bytes_.size() - at_ && skip(static_cast<std::size_t>(padded));
+  }
+  std::optional<std::uint32_t> number(std::size_t width) {
+    if (width > bytes_.size() - at_) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      const std::uint32_t byte = bytes_[at_ + (big_endian_ ? i : width - 1 - i)];
+      value = (value << 8) | byte;
+    }
+    at_ += width;
+    return value;
+  }
+  std::string_view text(std::size_t length) const {
+    return {reinterpret_cast<const char*>(bytes_.data() + at_), std::min(length, bytes_.size() - at_)};
+  }
+
+private:
+  std::span<const std::uint8_t> bytes_;
+  bool big_endian_;
+  std::size_t at_ = 0;
+};
+
+enum SettingType : std::uint8_t { SETTING_INTEGER = 0, SETTING_STRING = 1, SETTING_COLOR = 2 };
+// Xft/DPI is stored in 1024ths of a dot per inch.
+constexpr double XSETTINGS_DPI_UNIT = 1024.0;
+constexpr std::string_view XSETTINGS_DPI_NAME = "Xft/DPI";
+
+}  // namespace
+
+nivora::Result<std::optional<double>> xsettings_dpi(std::span<const std::uint8_t> settings) {
+  auto malformed = [](const char* why) { return nivora::fail(std::string("XSETTINGS: ") + why, ErrorCode::invalid_input); };
+  if (settings.empty()) return malformed("vazio");
+  if (settings[0] > 1) return malformed("ordem de bytes desconhecida");
+  SettingsReader in(settings, settings[0] == 1);
+  if (!in.skip(4) || !in.number(4)) return malformed("cabeçalho truncado");  // byte order, padding, serial
+  const auto count = in.number(4);
+  if (!count) return malformed("cabeçalho truncado");
+  std::optional<double> dpi;
+  // Each setting takes at least 12 bytes, so a count beyond the data ends at the first
+  // truncated one, never in a long loop.
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const auto type = in.number(1);
+    const auto name_length = type && in.skip(1) ? in.number(2) : std::nullopt;
+    if (!name_length) return malformed("definição truncada");
+    const std::string_view name = in.text(*name_length);
+    if (!in.skip_padded(*name_length) || !in.number(4)) return malformed("nome truncado");  // then its serial
+    switch (*type) {
+      case SETTING_INTEGER: {
+        const auto value = in.number(4);
+        if (!value) return malformed("inteiro truncado");
+        if (name == XSETTINGS_DPI_NAME) {
+          const double read = static_cast<std::int32_t>(*value) / XSETTINGS_DPI_UNIT;
+          dpi = read > 0.0 ? std::optional<double>(read) : std::nullopt;
+        }
+        break;
+      }
+      case SETTING_STRING: {
+        const auto length = in.number(4);
+        if (!length || !in.skip_padded(*length)) return malformed("texto truncado");
+        break;
+      }
+      case SETTING_COLOR:
+        if (!in.skip(8)) return malformed("cor truncada");
+        break;
+      default: return malformed("tipo de valor desconhecido");
+    }
+  }
+  return dpi;
+}
+
 double scale_for_dpi(std::optional<double> dpi) {
   if (!dpi || !std::isfinite(*dpi)) return 1.0;
   return std::clamp(*dpi / BASE_DPI, MIN_SCALE, MAX_SCALE);

@@ -91,6 +91,7 @@ void SessionLock::read_answer() {
         log::info(LOG_TARGET, value ? "sessão bloqueada" : "sessão desbloqueada");
       }
       locked_ = value;
+      answered_ = true;
     }
   } else if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR && !warned_) {
     warned_ = true;

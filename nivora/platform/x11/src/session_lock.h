@@ -19,6 +19,8 @@ public:
 
   // The last answer (unlocked until the first one, and while logind is unreachable).
   bool locked();
+  // Whether logind has answered at all: without it the caller looks elsewhere.
+  bool answered() const { return answered_; }
 
 private:
   void connect();
@@ -29,6 +31,7 @@ private:
   DBusConnection* bus_ = nullptr;
   DBusPendingCall* pending_ = nullptr;
   bool locked_ = false;
+  bool answered_ = false;
   bool warned_ = false;
   std::chrono::steady_clock::time_point next_connect_{};
 };

@@ -1,5 +1,7 @@
 #include "nivora/platform/x11/x11_event_loop.h"
 
+#include "glib_pump.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 namespace nivora::platform::x11 {
 namespace {
@@ -42,6 +45,15 @@ extern "C" void request_termination(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
+}
+
+std::chrono::nanoseconds to_duration(const timespec& time) {
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+timespec to_timespec(std::chrono::nanoseconds duration) {
+  const auto ns = duration.count();
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 void install_termination_handlers(int wake_fd) {
@@ -90,7 +102,10 @@ Result<std::unique_ptr<X11EventLoop>> X11EventLoop::create(Connection& connectio
 }
 
 X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<Shared> shared)
-    : x_(connection), shared_(std::move(shared)), proxy_(std::make_shared<Proxy>(shared_)) {}
+    : x_(connection),
+      shared_(std::move(shared)),
+      proxy_(std::make_shared<Proxy>(shared_)),
+      glib_(std::make_unique<GlibPump>()) {}
 
 X11EventLoop::~X11EventLoop() {
   termination_wake_fd = -1;
@@ -188,9 +203,16 @@ Result<Done> X11EventLoop::run(app::EventHandler& handler) {
       timeout = {};
       wait = &timeout;
     }
-    pollfd fds[2] = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
+    std::vector<pollfd> fds = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
+    if (const auto glib_wait = glib_->prepare(fds); glib_wait && (wait == nullptr || *glib_wait < to_duration(*wait))) {
+      timeout = to_timespec(*glib_wait);
+      wait = &timeout;
+    }
     // A signal (a termination request) interrupts the wait; the loop condition reads it.
-    if (::ppoll(fds, 2, wait, nullptr) < 0 && errno != EINTR) return fail(std::string("ppoll: ") + std::strerror(errno));
+    if (::ppoll(fds.data(), fds.size(), wait, nullptr) < 0 && errno != EINTR) {
+      return fail(std::string("ppoll: ") + std::strerror(errno));
+    }
+    glib_->dispatch(fds, 2);
     if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(x_.display());  // lets Xlib notice the loss
     if (fds[1].revents & POLLIN) {
       char drain[64];

@@ -6,6 +6,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/scrnsaver.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "nivora/common/files.h"
 #include "nivora/log.h"
 #include "nivora/app/layer_window.h"
+#include "nivora/platform/x11/desktop_entry.h"
 #include "nivora/platform/x11/geometry.h"
 #include "nivora/platform/x11/property_decode.h"
 #include "nivora/platform/x11/window_scan.h"
@@ -32,6 +34,8 @@ constexpr const char* LOG_TARGET = "nivora_app::platform";
 constexpr double DEFAULT_CORNER_RADIUS = 10.0;
 // RESOURCE_MANAGER holds a few KiB of settings; more than this is not read.
 constexpr std::uint32_t MAX_RESOURCES_BYTES = 256 * 1024;
+// A desktop's XSETTINGS hold a few dozen entries, a few KiB.
+constexpr std::uint32_t MAX_XSETTINGS_BYTES = 256 * 1024;
 
 class X11LayerWindow final : public app::LayerWindow {
 public:
@@ -87,22 +91,6 @@ std::string read_line(const std::filesystem::path& path) {
   return line;
 }
 
-// Desktop entry Exec quoting: the path in double quotes, with ", `, $ and \ escaped for the
-// argument, and every backslash of that doubled again because the value is itself an escaped
-// string: a quote becomes \\" in the file, a backslash four backslashes.
-std::string quoted_exec(const std::string& path) {
-  std::string out = "\"";
-  for (char c : path) {
-    if (c == '\\') {
-      out += "\\\\\\\\";
-      continue;
-    }
-    if (c == '"' || c == '`' || c == '$') out += "\\\\";
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
@@ -122,6 +110,9 @@ X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
                                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                    XFixesSelectionClientCloseNotifyMask);
   }
+  xsettings_selection_ = x_.atom(("_XSETTINGS_S" + std::to_string(x_.screen())).c_str());
+  int saver_event_base = 0;
+  screen_saver_extension_ = XScreenSaverQueryExtension(d, &saver_event_base, &error_base) != 0;
   compositor_ = x_.compositor_running();
   if (!compositor_) {
     log::warn(LOG_TARGET, "sem compositor (_NET_WM_CM_S{}): nada é desenhado até um começar", x_.screen());
@@ -147,8 +138,17 @@ bool X11Platform::on_event(XEvent& event) {
     if (event.xproperty.window == x_.root()) {
       return changed == x_.atom("RESOURCE_MANAGER") || changed == x_.atom("_NET_WORKAREA");
     }
+    if (event.xproperty.window == xsettings_owner_ && xsettings_owner_ != 0) {
+      return changed == x_.atom("_XSETTINGS_SETTINGS");
+    }
     return docks_.count(event.xproperty.window) != 0 &&
            (changed == x_.atom("_NET_WM_STRUT_PARTIAL") || changed == x_.atom("_NET_WM_STRUT"));
+  }
+  // A settings daemon that starts announces itself to the root (MANAGER).
+  if (event.type == ClientMessage && event.xclient.window == x_.root() && event.xclient.format == 32 &&
+      event.xclient.message_type == x_.atom("MANAGER") &&
+      static_cast<Atom>(event.xclient.data.l[1]) == xsettings_selection_) {
+    return true;
   }
   if (xfixes_event_base_ != 0 && event.type == xfixes_event_base_ + XFixesSelectionNotify) {
     const auto& selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
@@ -259,14 +259,41 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   return result;
 }
 
-std::optional<double> X11Platform::desktop_dpi() const {
-  // Read from the root each time: Xlib's copy of the resources is the one from start-up.
-  auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
-  if (!resources.ok()) {
-    x_.note("RESOURCE_MANAGER", resources.failure());
+std::optional<double> X11Platform::xsettings_dpi_now() {
+  const Window owner = XGetSelectionOwner(x_.display(), xsettings_selection_);
+  if (owner != xsettings_owner_) {
+    // The old manager's window is gone or no longer ours to watch; a window that vanished
+    // before this request is one more ignored error.
+    if (owner != None) XSelectInput(x_.display(), owner, PropertyChangeMask | StructureNotifyMask);
+    xsettings_owner_ = owner;
+  }
+  if (owner == None) return std::nullopt;
+  const Atom settings = x_.atom("_XSETTINGS_SETTINGS");
+  auto bytes = x_.text(owner, settings, settings, MAX_XSETTINGS_BYTES);
+  if (!bytes.ok()) {
+    x_.note("_XSETTINGS_SETTINGS", bytes.failure());
     return std::nullopt;
   }
-  const auto dpi = xft_dpi(resources.value());
+  const std::string& raw = bytes.value();
+  auto dpi = xsettings_dpi({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+  if (!dpi.ok()) {
+    x_.note("_XSETTINGS_SETTINGS", dpi.failure());
+    return std::nullopt;
+  }
+  return dpi.value();
+}
+
+std::optional<double> X11Platform::desktop_dpi() {
+  std::optional<double> dpi = xsettings_dpi_now();
+  if (!dpi) {
+    // Read from the root each time: Xlib's copy of the resources is the one from start-up.
+    auto resources = x_.text(x_.root(), x_.atom("RESOURCE_MANAGER"), XA_STRING, MAX_RESOURCES_BYTES);
+    if (!resources.ok()) {
+      x_.note("RESOURCE_MANAGER", resources.failure());
+      return std::nullopt;
+    }
+    dpi = xft_dpi(resources.value());
+  }
   if (dpi && (*dpi / 96.0 < MIN_SCALE || *dpi / 96.0 > MAX_SCALE)) {
     x_.note("Xft.dpi", nivora::fail("fora do intervalo; escala limitada"));
   }
@@ -370,9 +397,23 @@ app::PowerState X11Platform::power_state() {
   state.on_battery = has_battery && !mains_online;
   state.low_power_mode = read_line("/sys/firmware/acpi/platform_profile") == "low-power";
   locked_ = lock_->locked();
+  // Without logind (a session it does not manage, no system bus), an X11 locker
+  // (xscreensaver, light-locker, xss-lock) shows itself as the server's screen saver.
+  if (!lock_->answered()) locked_ = screen_saver_on();
   state.session_locked = locked_;
   state.layers_unseen = !compositor_;
   return state;
+}
+
+bool X11Platform::screen_saver_on() {
+  if (!screen_saver_extension_) return false;
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  if (info == nullptr) return false;
+  const bool on = XScreenSaverQueryInfo(x_.display(), x_.root(), info) != 0 && info->state == ScreenSaverOn;
+  XFree(info);
+  if (on != screen_saver_was_on_) log::info(LOG_TARGET, on ? "protetor de ecrã ativo" : "protetor de ecrã inativo");
+  screen_saver_was_on_ = on;
+  return on;
 }
 
 bool X11Platform::start_at_login_enabled() {
@@ -395,7 +436,7 @@ Result<Done> X11Platform::set_start_at_login(bool enabled) {
     Result<FileHandle> out = open_regular_file_for_writing(temporary, WriteMode::truncate);
     if (!out.ok()) return fail("não foi possível escrever " + temporary.string() + ": " + out.error(), ErrorCode::io);
     const std::string entry = "[Desktop Entry]\nType=Application\nName=Nivora App\nExec=" +
-                              quoted_exec(options_.executable.string()) + "\nX-GNOME-Autostart-enabled=true\n";
+                              exec_value_for(options_.executable.string()) + "\nX-GNOME-Autostart-enabled=true\n";
     if (std::fwrite(entry.data(), 1, entry.size(), out.value().get()) != entry.size() ||
         std::fflush(out.value().get()) != 0)
       return fail("não foi possível escrever " + temporary.string() + ": " + system_error_text(errno), ErrorCode::io);

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "nivora/platform/x11/geometry.h"
+#include "xsettings_builder.h"
 
 namespace nivora::platform::x11 {
 namespace {
@@ -122,6 +125,69 @@ TEST(PropertyDecoding, TheScaleStaysSaneWhateverXftDpiSays) {
       {"Xft.dpi:", 1.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(scale_for_dpi(xft_dpi(c.resources)), c.scale) << c.resources;
+}
+
+TEST(PropertyDecoding, XSettingsGiveTheDpiInEitherByteOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<double> dpi;
+  };
+  for (const bool big : {false, true}) {
+    const std::vector<Case> cases = {
+        {"among other settings",
+         Settings(big).text("Net/ThemeName", "Adwaita").color("Gtk/Color").integer("Xft/DPI", 144 * 1024).integer(
+             "Xft/Hinting", 1).bytes(),
+         144.0},
+        {"fractional", Settings(big).integer("Xft/DPI", 147 * 1024 + 512).bytes(), 147.5},
+        {"the last one counts", Settings(big).integer("Xft/DPI", 96 * 1024).integer("Xft/DPI", 192 * 1024).bytes(), 192.0},
+        {"absent", Settings(big).integer("Xft/Antialias", 1).bytes(), std::nullopt},
+        {"no settings at all", Settings(big).bytes(), std::nullopt},
+        {"the daemon's default (-1)", Settings(big).integer("Xft/DPI", -1).bytes(), std::nullopt},
+        {"zero", Settings(big).integer("Xft/DPI", 0).bytes(), std::nullopt},
+        {"as text", Settings(big).text("Xft/DPI", "144").bytes(), std::nullopt},
+        {"a longer name", Settings(big).integer("Xft/DPIX", 144 * 1024).bytes(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+      const auto got = xsettings_dpi(c.bytes);
+      ASSERT_TRUE(got.ok()) << c.name << (big ? " (big-endian): " : ": ") << got.error();
+      EXPECT_EQ(got.value(), c.dpi) << c.name << (big ? " (big-endian)" : "");
+    }
+  }
+}
+
+TEST(PropertyDecoding, MalformedXSettingsAreRefusedWithoutReadingPastTheEnd) {
+  const std::vector<std::uint8_t> whole =
+      Settings(false).text("Net/ThemeName", "Adwaita").color("Gtk/Color").integer("Xft/DPI", 144 * 1024).bytes();
+  // Every truncation of a valid property, whatever length it stops at.
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    const auto got = xsettings_dpi(std::span(whole).first(size));
+    EXPECT_FALSE(got.ok()) << "cut at " << size;
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<std::uint8_t> unknown_order = whole;
+  unknown_order[0] = 2;
+  std::vector<std::uint8_t> unknown_type = Settings(false).integer("Xft/DPI", 96 * 1024).bytes();
+  unknown_type[12] = 7;
+  std::vector<std::uint8_t> long_name = Settings(false).integer("Xft/DPI", 96 * 1024).bytes();
+  long_name[14] = 0xFF, long_name[15] = 0xFF;
+  std::vector<std::uint8_t> long_text = Settings(false).text("Net/ThemeName", "Adwaita").bytes();
+  std::fill_n(long_text.begin() + 36, 4, 0xFF);  // the text's length: 2^32 - 1
+  const std::vector<Case> cases = {
+      {"a byte order that is neither", unknown_order},
+      {"an unknown value type", unknown_type},
+      {"a name longer than the data", long_name},
+      {"a text length of 4 GiB", long_text},
+      {"four billion settings declared, one present", Settings(false, 0xFFFFFFFFu).integer("Xft/DPI", 1024).bytes()},
+  };
+  for (const Case& c : cases) {
+    const auto got = xsettings_dpi(c.bytes);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.code(), ErrorCode::invalid_input) << c.name;
+  }
 }
 
 TEST(PropertyDecoding, MonitorsAreTheirPartOfTheScreenAndFitALayer) {

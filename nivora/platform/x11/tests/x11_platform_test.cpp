@@ -4,9 +4,11 @@
 
 #include "nivora/app/layer_window.h"
 #include "nivora/platform/x11/x11_platform.h"
+#include "xsettings_builder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <spawn.h>
@@ -409,6 +411,61 @@ TEST_F(X11PlatformTest, AScreenSizeChangeMovesTheMonitorAndItsTaskbar) {
   EXPECT_DOUBLE_EQ(monitors.front().taskbar.w, 1280);
 }
 
+TEST_F(X11PlatformTest, TheScaleFollowsTheSettingsDaemonsDpi) {
+  const double resources_scale = platform_->monitors().front().scale;
+  // The settings daemon, on a connection of its own.
+  Display* daemon = XOpenDisplay(nullptr);
+  ASSERT_NE(daemon, nullptr);
+  const Window owner = XCreateSimpleWindow(daemon, DefaultRootWindow(daemon), 0, 0, 1, 1, 0, 0, 0);
+  const Atom selection = XInternAtom(daemon, ("_XSETTINGS_S" + std::to_string(x_->screen())).c_str(), False);
+  const Atom settings = XInternAtom(daemon, "_XSETTINGS_SETTINGS", False);
+  auto publish = [&](const std::vector<std::uint8_t>& bytes) {
+    XChangeProperty(daemon, owner, settings, settings, 8, PropModeReplace, bytes.data(), static_cast<int>(bytes.size()));
+    XSync(daemon, False);
+  };
+  publish(Settings(false).integer("Xft/DPI", 192 * 1024).bytes());
+  XSetSelectionOwner(daemon, selection, owner, CurrentTime);
+  XSync(daemon, False);
+  auto scale = [&] { return platform_->monitors().front().scale; };
+  EXPECT_DOUBLE_EQ(scale(), 2.0);
+
+  // A change is an event the layers follow (the platform's observer says so), and the
+  // new value is read.
+  publish(Settings(true).integer("Xft/DPI", 144 * 1024).bytes());
+  bool followed = false;
+  for (int i = 0; i < 100 && !followed; ++i) {
+    XSync(x_->display(), False);
+    while (XPending(x_->display()) > 0) {
+      XEvent event{};
+      XNextEvent(x_->display(), &event);
+      followed = x_->observe(event) || followed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(followed) << "no layout change for the settings change";
+  EXPECT_DOUBLE_EQ(scale(), 1.5);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double scale;
+  };
+  std::vector<std::uint8_t> truncated = Settings(false).integer("Xft/DPI", 192 * 1024).bytes();
+  truncated.resize(truncated.size() - 2);
+  const std::vector<Case> cases = {
+      {"huge", Settings(false).integer("Xft/DPI", 0x7FFFFFFF).bytes(), MAX_SCALE},
+      {"the daemon's default", Settings(false).integer("Xft/DPI", -1).bytes(), resources_scale},
+      {"truncated", truncated, resources_scale},
+  };
+  for (const Case& c : cases) {
+    publish(c.bytes);
+    EXPECT_DOUBLE_EQ(scale(), c.scale) << c.name;
+  }
+  XDestroyWindow(daemon, owner);
+  XCloseDisplay(daemon);
+  EXPECT_DOUBLE_EQ(scale(), resources_scale) << "the daemon has gone";
+}
+
 TEST_F(X11PlatformTest, LayersAppearWhenACompositorStartsAndGoWhenItEnds) {
   if (x_->compositor_running()) GTEST_SKIP() << "a compositor is already running";
   // A platform made now sees no compositor.
@@ -500,6 +557,34 @@ TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   const auto before = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(platform_->power_state().session_locked);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  if (previous != nullptr) {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+}
+
+TEST_F(X11PlatformTest, WithoutLogindTheScreenSaverTellsTheLock) {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XScreenSaverQueryExtension(x_->display(), &event_base, &error_base)) {
+    GTEST_SKIP() << "no MIT-SCREEN-SAVER on this server";
+  }
+  // A system bus that is not there.
+  const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (dir_ / "no_bus").string()).c_str(), 1);
+  platform_ = std::make_unique<X11Platform>(*x_, X11PlatformOptions{dir_ / "a.desktop", "nivora", dir_ / "power"});
+  Display* d = x_->display();
+  auto saver = [&](int mode) {
+    XForceScreenSaver(d, mode);
+    XSync(d, False);
+  };
+  EXPECT_FALSE(platform_->power_state().session_locked);
+  saver(ScreenSaverActive);
+  EXPECT_TRUE(platform_->power_state().session_locked) << "the screen saver (or a locker) is on";
+  saver(ScreenSaverReset);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "and off again";
   if (previous != nullptr) {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
   } else {

@@ -64,6 +64,11 @@ std::optional<app::RectF64> window_outline(const app::RectF64& client, const std
 // "Xft.dpi" from the text of the RESOURCE_MANAGER property; nothing when absent or not
 // a positive finite number.
 std::optional<double> xft_dpi(std::string_view resources);
+// "Xft/DPI" from the _XSETTINGS_SETTINGS property of the XSETTINGS manager (the
+// settings daemon of GNOME, XFCE, MATE and others), in dots per inch. Nothing when the
+// settings hold no such integer; an invalid_input error when they are malformed
+// (truncated, lengths past the end, an unknown byte order or value type).
+nivora::Result<std::optional<double>> xsettings_dpi(std::span<const std::uint8_t> settings);
 // The desktop scale for a DPI (96 is 1), within MIN_SCALE..MAX_SCALE.
 double scale_for_dpi(std::optional<double> dpi);
 

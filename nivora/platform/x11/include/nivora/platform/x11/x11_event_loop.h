@@ -16,6 +16,9 @@
 
 namespace nivora::platform::x11 {
 
+class GlibPump;
+
+// GLib's default main context runs inside this loop (see glib_pump.h).
 class X11EventLoop {
 public:
   // Fails when the wake-up pipe cannot be made.
@@ -43,6 +46,7 @@ private:
   Connection& x_;
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<app::EventProxy> proxy_;
+  std::unique_ptr<GlibPump> glib_;
   std::function<void()> on_menu_key_;
   int menu_keycode_ = 0;
 };

@@ -41,12 +41,17 @@ public:
   double default_corner_radius() const override;
 
 private:
-  // Xft.dpi as the desktop's settings daemon publishes it now.
-  std::optional<double> desktop_dpi() const;
+  // The desktop's DPI as its settings daemon publishes it now: XSETTINGS "Xft/DPI",
+  // else "Xft.dpi" of the X resources.
+  std::optional<double> desktop_dpi();
+  // XSETTINGS "Xft/DPI" from the current manager, whose changes are then watched.
+  std::optional<double> xsettings_dpi_now();
   // Screen, monitor, settings, strut and compositor changes; true when the layers
   // should follow.
   bool on_event(XEvent& event);
   void compositor_changed(bool running);
+  // The MIT-SCREEN-SAVER extension's state: on while the server blanks or a locker runs.
+  bool screen_saver_on();
   // Just above the topmost managed window (the top of the stacking list), so that
   // menus, popups and tooltips of other programs stay above the layers.
   void restack_above(const std::vector<std::uint32_t>& stacking);
@@ -60,8 +65,12 @@ private:
   int randr_event_base_ = 0;
   int xfixes_event_base_ = 0;
   std::set<unsigned long> docks_;  // whose strut changes are watched
+  Atom xsettings_selection_ = 0;
+  unsigned long xsettings_owner_ = 0;  // whose settings changes are watched
   std::unique_ptr<SessionLock> lock_;
   bool locked_ = false;
+  bool screen_saver_extension_ = false;
+  bool screen_saver_was_on_ = false;
 };
 
 // The user's autostart entry path: $XDG_CONFIG_HOME/autostart (or ~/.config/autostart).
