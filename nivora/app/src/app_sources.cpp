@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "nivora/app/app_state.h"
+#include "nivora/app/process_cpu_time.h"
 #include "nivora/i18n/language.h"
 #include "nivora/prefs/prefs_file.h"
 #include "nivora/update/staging.h"
@@ -31,6 +32,8 @@ AppSources AppSources::system() {
   sources.ui_languages = system_ui_languages();
   sources.season = [] { return season_now(); };
   sources.stats_enabled = stats_requested([](const char* name) { return std::getenv(name); });
+  sources.governor_enabled = app::governor_enabled(std::getenv(GOVERNOR_VARIABLE));
+  sources.process_cpu_time = app::process_cpu_time;
   sources.seed_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();

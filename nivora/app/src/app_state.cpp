@@ -34,6 +34,8 @@ AppState::AppState(Platform& platform, Clock& clock, std::shared_ptr<EventProxy>
       website_(std::move(sources.website)),
       updates_(std::move(sources.updates)),
       stats_(sources.stats_enabled),
+      governor_(sources.governor_enabled),
+      process_cpu_time_(std::move(sources.process_cpu_time)),
       shell_(sources.shell ? std::move(sources.shell) : std::make_unique<Shell>()) {
   const Instant now = clock_.now();
   last_tick_ = next_frame_ = last_power_check_ = last_monitor_check_ = last_housekeeping_ = now;

@@ -5,7 +5,6 @@
 #include "nivora/log.h"
 
 namespace nivora::app {
-namespace {
 
 std::string fixed(double v, int decimals) {
   char text[64];
@@ -13,9 +12,8 @@ std::string fixed(double v, int decimals) {
   return text;
 }
 
-}  // namespace
-
-void FrameStats::frame(Instant now, Duration work, std::uint32_t fps_limit, std::uint64_t particles) {
+void FrameStats::frame(Instant now, Duration work, std::uint32_t fps_limit, std::uint64_t particles,
+                       const CostGovernor& governor) {
   if (!enabled_) return;
   if (!window_start_) window_start_ = now;
   ++frames_;
@@ -26,8 +24,9 @@ void FrameStats::frame(Instant now, Duration work, std::uint32_t fps_limit, std:
   const double t = std::chrono::duration<double>(work_).count();
   const double n = frames_;
   log::info("nivora_app::app",
-            "stats: {} quadros/s (limite {}), {} ms de CPU por quadro, {}% de um núcleo no ciclo, {} partículas",
-            fixed(n / w, 1), fps_limit, fixed(1000.0 * t / n, 2), fixed(100.0 * t / w, 2), particles);
+            "stats: {} quadros/s (limite {}), {} ms de CPU por quadro, {}% de um núcleo no ciclo, {} partículas; {}",
+            fixed(n / w, 1), fps_limit, fixed(1000.0 * t / n, 2), fixed(100.0 * t / w, 2), particles,
+            governor.describe(fps_limit));
   frames_ = 0;
   work_ = Duration{};
   window_start_.reset();

@@ -45,6 +45,7 @@ void AppState::tick(LoopControl& loop) {
     return;
   }
   if (!idle_cleared_) clear_idle_layers();
+  governor_.pause();
   last_tick_ = now;
   loop.wait_until(now + IDLE_WAKE_INTERVAL);
 }
@@ -55,7 +56,11 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
     loop.wait_until(next_frame_);
     return;
   }
-  next_frame_ = next_frame_deadline(next_frame_, now, frame_period(policy_.fps));
+  const GovernedDrawing drawing = governor_.drawing(policy_.fps);
+  const Duration period = frame_period(drawing.fps);
+  next_frame_ = next_frame_deadline(next_frame_, now, period);
+  const std::optional<Duration> cpu_at_start =
+      process_cpu_time_ && gpu_context_ ? process_cpu_time_() : std::nullopt;
   const Duration elapsed = std::max(now - last_tick_, Duration::zero());
   last_tick_ = now;
 
@@ -87,13 +92,29 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
     advance_frame(*layer.effect, layer.scene, layer.output, layer.steps, frame_seconds);
     particles += layer.output.instances.size();
     if (layer.renderer) {
+      layer.renderer->smooth_pass_scale = drawing.smooth_pass_scale;
       render::render_layer(*gpu_context_, *layer.renderer, layer.scene.scale, shader_time(layer.scene.time),
                            layer.output,
                            render::FrameSize{whole_pixels(layer.scene.width), whole_pixels(layer.scene.height)});
     }
   }
-  stats_.frame(now, clock_.now() - now, policy_.fps, particles);
+  const std::optional<Duration> cpu_at_end = cpu_at_start ? process_cpu_time_() : std::nullopt;
+  const Instant end = clock_.now();
+  const FrameCost cost = frame_cost(end - now, cpu_at_start, cpu_at_end);
+  governor_.frame(now, cost, policy_.fps);
+  stats_.frame(now, end - now, policy_.fps, particles, governor_);
+  next_frame_ = next_wake(next_frame_, end, period);
   loop.wait_until(next_frame_);
+}
+
+FrameCost AppState::frame_cost(Duration work, std::optional<Duration> cpu_at_start,
+                               std::optional<Duration> cpu_at_end) {
+  FrameCost cost{work, std::nullopt};
+  if (cpu_at_start && cpu_at_end) cost.cpu = *cpu_at_end - *cpu_at_start;
+  if (const auto gpu = gpu_context_->queue->take_gpu_time()) {
+    cost.gpu = std::chrono::duration_cast<Duration>(*gpu);
+  }
+  return cost;
 }
 
 void AppState::draw_empty(Layer& layer) {

@@ -54,4 +54,9 @@ Instant next_frame_deadline(Instant previous_deadline, Instant now, Duration per
   return next > now ? next : now;
 }
 
+Instant next_wake(Instant deadline, Instant work_end, Duration period) {
+  const Instant rested = work_end + std::chrono::duration_cast<Duration>(period * MIN_SLEEP_SHARE);
+  return rested > deadline ? rested : deadline;
+}
+
 }  // namespace nivora::app

@@ -25,7 +25,8 @@ std::optional<std::string> informational_text(std::span<const std::string> args)
            "  --version  mostra a versão e termina\n"
            "\n"
            "Variáveis de ambiente: NIVORA_LOG (filtro do registo), NIVORA_STATS (estatísticas dos\n"
-           "quadros no registo).\n";
+           "quadros no registo), NIVORA_GOVERNOR=off (desliga o regulador que baixa a resolução dos\n"
+           "campos suaves e os quadros por segundo quando os quadros custam demasiado; para medir).\n";
   }
   if (given(VERSION_ARGUMENT)) return std::string(PRODUCT_LINE) + "\n";
   return std::nullopt;

@@ -46,6 +46,15 @@ void AppTest::create() {
     return season;
   };
   sources.stats_enabled = stats;
+  sources.governor_enabled = governor;
+  sources.process_cpu_time = [this, cpu = Duration{}, at_start = true]() mutable -> std::optional<Duration> {
+    if (!at_start) {
+      clock.advance(frame_work);
+      cpu += frame_work;
+    }
+    at_start = !at_start;
+    return cpu;
+  };
   sources.seed_time_ns = 1'700'000'000'000'000'000;
   sources.updates = updates;
   sources.shell = std::make_unique<FakeShell>(shell_calls, &platform, tray_error);

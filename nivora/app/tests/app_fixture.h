@@ -111,6 +111,11 @@ protected:
   SeasonClock season{Season::winter, EffectKind::frost};
   int season_reads = 0;
   bool stats = false;
+  bool governor = true;
+  // A machine on which every frame takes this much processor (and wall) time: the
+  // fake processor clock is read at the start and at the end of each frame, and the
+  // work happens in between.
+  Duration frame_work{};
   TemporaryFolder folder;
   std::optional<std::filesystem::path> prefs_file;
   std::unique_ptr<AppState> app;

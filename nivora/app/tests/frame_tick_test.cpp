@@ -40,14 +40,18 @@ TEST_F(FrameTickTest, FramesFollowTheirDeadlinesAndALateFrameDoesNotCatchUp) {
   EXPECT_EQ(presents(), drawn) << "before the deadline nothing is drawn";
   EXPECT_EQ(*loop.wake - t0, nanoseconds(33'333'335)) << "and the loop waits for the deadline";
 
-  // A frame that starts 80 ms after its deadline: the next one may follow at once.
+  // A frame that starts 80 ms after its deadline: the next one follows after the
+  // loop's shortest rest, a quarter period, not at once and not to catch up.
   clock.advance(nanoseconds(33'333'335) - milliseconds(10) + milliseconds(80));
   const Instant late = clock.now();
+  const Duration rest = nanoseconds(33'333'335 / 4);
   tick();
-  EXPECT_EQ(*loop.wake, late);
+  EXPECT_EQ(*loop.wake, late + rest);
   tick();
+  EXPECT_EQ(presents(), drawn + 1) << "not before the rest";
+  run_frames(1);
   EXPECT_EQ(presents(), drawn + 2);
-  EXPECT_EQ(*loop.wake, late + nanoseconds(33'333'335)) << "then the normal period resumes";
+  EXPECT_EQ(*loop.wake, late + rest + nanoseconds(33'333'335)) << "then the normal period resumes";
 }
 
 TEST_F(FrameTickTest, OnBatteryFramesComeAtFifteenPerSecondWithTwoStepsEach) {
@@ -214,6 +218,52 @@ TEST_F(FrameTickTest, StatisticsLineComesAfterTenSecondsOfRunningFrames) {
   for (const std::string& line : capture.lines()) after_pause += line.find("stats:") != std::string::npos;
   EXPECT_EQ(after_pause, 1u);
 }
+
+}  // namespace
+}  // namespace nivora::app::testing
+
+namespace nivora::app::testing {
+namespace {
+
+struct BusyMachineCase {
+  const char* name;
+  bool governor;
+  Level intensity;
+  GovernedDrawing settled;
+};
+
+class BusyMachineTest : public AppTest, public ::testing::WithParamInterface<BusyMachineCase> {};
+
+// Every frame takes 40 ms of processor time: more than a period at 30 frames/s.
+TEST_P(BusyMachineTest, FramesAreGovernedAndTheLoopAlwaysRests) {
+  const BusyMachineCase& c = GetParam();
+  governor = c.governor;
+  stats = true;
+  frame_work = std::chrono::milliseconds(40);
+  start();
+  app->preferences().intensity = c.intensity;
+  app->apply_intensity();
+  const Instant end = clock.now() + std::chrono::seconds(40);
+  while (clock.now() < end) {
+    const Duration period = frame_period(app->governor().drawing(app->policy().fps).fps);
+    const std::size_t drawn = presents();
+    run_frames(1);
+    if (presents() == drawn) continue;
+    ASSERT_TRUE(loop.wake);
+    ASSERT_GE(*loop.wake - clock.now(), period / 4) << "after a frame the loop rests";
+  }
+  EXPECT_EQ(app->governor().drawing(app->policy().fps), c.settled);
+  EXPECT_EQ(layer(0).renderer->smooth_pass_scale, c.settled.smooth_pass_scale) << "the renderer is told";
+  const std::string state = c.governor ? "regulador " + describe(c.settled) : "regulador desligado";
+  EXPECT_NE(capture.lines().back().find(state), std::string::npos) << capture.lines().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Governor, BusyMachineTest,
+    ::testing::Values(BusyMachineCase{"governed", true, Level::medium, {10, 0.5f}},
+                      BusyMachineCase{"high_intensity_governed_too", true, Level::high, {10, 0.5f}},
+                      BusyMachineCase{"turned_off", false, Level::medium, {30, 1.0f}}),
+    [](const ::testing::TestParamInfo<BusyMachineCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace nivora::app::testing

@@ -23,6 +23,7 @@
 // ones, and acquire returns the surface's own texture object.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -281,6 +282,10 @@ public:
                              std::uint32_t width, std::uint32_t height) = 0;
   // Work submitted to a lost device is dropped; Device::lost says so.
   virtual void submit(const std::shared_ptr<CommandBuffer>& commands) = 0;
+  // The GPU time of submitted work whose measurement has finished since the last
+  // call, read without waiting (so usually a frame or two late); none when nothing
+  // finished or the backend cannot measure GPU time.
+  virtual std::optional<std::chrono::nanoseconds> take_gpu_time() { return std::nullopt; }
 };
 
 template <typename T>

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nivora/app/cost_governor.h"
 #include "nivora/app/event_loop.h"
 #include "nivora/app/frame_stats.h"
 #include "nivora/app/layer.h"
@@ -54,6 +55,9 @@ struct AppSources {
   std::vector<std::string> ui_languages;                // most preferred first
   std::function<SeasonClock()> season;                  // read at creation and every 30 s
   bool stats_enabled = false;                           // NIVORA_STATS is present
+  bool governor_enabled = true;                         // NIVORA_GOVERNOR is not "off"
+  // The process's processor time so far; empty: a tick's wall time stands for it.
+  std::function<std::optional<Duration>()> process_cpu_time;
   std::int64_t seed_time_ns = 1;                        // system time, seeds the effects
   std::shared_ptr<UpdateChecker> updates;               // null: no update checks
   std::unique_ptr<Shell> shell;                         // null: no tray, menu or hotkey
@@ -117,6 +121,7 @@ public:
   EffectKind active_kind() const { return active_kind_; }
   const SeasonClock& season() const { return season_; }
   const Policy& policy() const { return policy_; }
+  const CostGovernor& governor() const { return governor_; }
   const PowerState& power() const { return power_; }
   const std::optional<std::string>& update_version() const { return update_version_; }
   bool update_check_running() const { return update_check_running_; }
@@ -130,6 +135,10 @@ private:
   void initialise();
   void tick(LoopControl& loop);
   void run_frame(Instant now, LoopControl& loop);
+  // What a frame that took `work` of wall time cost: the process's processor time
+  // between the two readings when both were had (else the wall time), and the GPU
+  // time the backend reported.
+  FrameCost frame_cost(Duration work, std::optional<Duration> cpu_at_start, std::optional<Duration> cpu_at_end);
   void clear_idle_layers();
   void draw_empty(Layer& layer);
   void check_monitors(Instant now);
@@ -194,6 +203,8 @@ private:
   PowerState power_;
   Policy policy_;
   FrameStats stats_;
+  CostGovernor governor_;
+  std::function<std::optional<Duration>()> process_cpu_time_;
   bool initialised_ = false;
   bool idle_cleared_ = false;
 

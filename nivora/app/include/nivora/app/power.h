@@ -37,4 +37,12 @@ Duration frame_period(std::uint32_t fps);
 // deadline, or `now` itself when that is already past (late frames are not caught up).
 Instant next_frame_deadline(Instant previous_deadline, Instant now, Duration period);
 
+// However late a frame ends, the loop sleeps at least this share of the period
+// before the next one, so a slow machine still gets time for its other work.
+inline constexpr double MIN_SLEEP_SHARE = 0.25;
+
+// When the loop wakes for the next frame: at its deadline, but never sooner than the
+// minimum sleep after the end of this frame's work.
+Instant next_wake(Instant deadline, Instant work_end, Duration period);
+
 }  // namespace nivora::app
