@@ -21,14 +21,37 @@ constexpr float GRAZED_GRASS = 0.1f;
 constexpr float LAMB_ENTRY = 30.0f;
 constexpr float LAMB_EXIT = 50.0f;
 constexpr float LUSH_GRASS = 0.85f;
+// A lamb also comes when flowers fill this many tenths of the floor's room.
+constexpr std::size_t LAMB_CROWDED_TENTHS = 6;
+constexpr float LAMB_GRAZE_MIN = 0.8f;  // seconds of grazing, plus up to LAMB_GRAZE_SPREAD
+constexpr float LAMB_GRAZE_SPREAD = 1.2f;
+constexpr float LAMB_GAP_MIN = 180.0f;  // seconds until the next lamb, plus up to LAMB_GAP_SPREAD
+constexpr float LAMB_GAP_SPREAD = 120.0f;
+constexpr float SMALLEST_GRASS_CELL = 1e-3f;
 
 constexpr float BUTTERFLY_ENTRY = 20.0f;
+constexpr float BUTTERFLY_GAP_MIN = 60.0f;  // seconds until the next butterfly, plus up to BUTTERFLY_GAP_SPREAD
+constexpr float BUTTERFLY_GAP_SPREAD = 80.0f;
+constexpr float BUTTERFLY_ENTRY_HEIGHT = 0.4f;  // share of the layer height, plus up to the same again
+constexpr float BUTTERFLY_SEED_RANGE = 100.0f;  // its shape variation
 // It circles a cursor this close; farther away the cursor is none of its business.
 constexpr float BUTTERFLY_REACH = 180.0f;
 constexpr float BUTTERFLY_CIRCLE = 45.0f;
+constexpr float BUTTERFLY_CIRCLE_RATE_X = 1.7f;  // radians per second; unequal rates trace loops
+constexpr float BUTTERFLY_CIRCLE_RATE_Y = 1.3f;
 constexpr float BUTTERFLY_MAX_PULL = 120.0f;
 constexpr float BUTTERFLY_RESPONSE = 2.5f;  // per second
 constexpr float BUTTERFLY_WANDER = 260.0f;
+// The wander reads noise at these rates (per second of age); the y wander also
+// reads it at twice its seed, away from the x wander.
+constexpr float BUTTERFLY_WANDER_RATE_X = 0.6f;
+constexpr float BUTTERFLY_WANDER_RATE_Y = 0.7f;
+constexpr float BUTTERFLY_WANDER_Y_OFFSET = 2.0f;
+constexpr std::uint32_t BUTTERFLY_WANDER_SEED_X = 5;
+constexpr std::uint32_t BUTTERFLY_WANDER_SEED_Y = 9;
+constexpr int BUTTERFLY_WANDER_OCTAVES = 2;
+constexpr float BUTTERFLY_WANDER_LEAD = 0.3f;  // share of the wander it heads for with no aim
+constexpr float BUTTERFLY_FLUTTER = 0.35f;     // share of the wander added to its pull
 constexpr float BUTTERFLY_SHY = 40.0f;      // a cursor this close makes a resting one fly off
 constexpr float BUTTERFLY_PERCH = 6.0f;     // lands this close to a flower head
 constexpr float BUTTERFLY_HOMING = 60.0f;   // its flutter fades within this of the flower
@@ -47,6 +70,7 @@ constexpr float BUTTERFLY_GONE_SIDE = 60.0f;
 constexpr float FLOWER_PICK_RATE = 0.3f;  // per second of wandering
 constexpr float FULL_GROWN = 0.8f;
 constexpr float FLOWER_HEAD_GAP = 3.0f;     // a perching butterfly sits this far above the head
+constexpr float FLOWER_HEAD_LEAN = 0.6f;    // the head moves sideways this share of the size per unit of sway
 
 Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
 Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
@@ -54,7 +78,7 @@ Vec2 operator*(Vec2 a, float k) { return {a.x * k, a.y * k}; }
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 Vec2 resting_head(const Flower& f, float height, float s) {
-  return {f.x + 0.6f * f.size * f.sway, height - f.size * f.growth - FLOWER_HEAD_GAP * s};
+  return {f.x + FLOWER_HEAD_LEAN * f.size * f.sway, height - f.size * f.growth - FLOWER_HEAD_GAP * s};
 }
 
 Vec2 approach_head(const Flower& f, float height, float s) {
@@ -92,11 +116,11 @@ void move_within(float& v, float& vel, float dv, float lo, float hi) {
 Butterfly arriving_butterfly(std::uint64_t& rng, float& timer, const Scene& scene) {
   const float s = scene.scale;
   Butterfly b;
-  timer = 60.0f + 80.0f * next_f32(rng);
+  timer = BUTTERFLY_GAP_MIN + BUTTERFLY_GAP_SPREAD * next_f32(rng);
   b.pos.x = next_f32(rng) < 0.5f ? -BUTTERFLY_ENTRY * s : scene.width + BUTTERFLY_ENTRY * s;
-  b.pos.y = scene.height * (0.4f + 0.4f * next_f32(rng));
+  b.pos.y = scene.height * (BUTTERFLY_ENTRY_HEIGHT + BUTTERFLY_ENTRY_HEIGHT * next_f32(rng));
   b.lifetime = BUTTERFLY_LIFE_MIN + BUTTERFLY_LIFE_SPREAD * next_f32(rng);
-  b.seed = 100.0f * next_f32(rng);
+  b.seed = BUTTERFLY_SEED_RANGE * next_f32(rng);
   return b;
 }
 
@@ -159,9 +183,9 @@ Vec2 flight_goal(const Butterfly& b, const Flower* flower, float age, Vec2 wande
   if (flower != nullptr) {
     goal = approach_head(*flower, scene.height, s);
   } else if (scene.cursor_present && length(scene.cursor - b.pos) <= BUTTERFLY_REACH * s) {
-    goal = scene.cursor + Vec2{std::cos(1.7f * age), std::sin(1.3f * age)} * (BUTTERFLY_CIRCLE * s);
+    goal = scene.cursor + Vec2{std::cos(BUTTERFLY_CIRCLE_RATE_X * age), std::sin(BUTTERFLY_CIRCLE_RATE_Y * age)} * (BUTTERFLY_CIRCLE * s);
   } else {
-    goal = b.pos + wander * 0.3f;
+    goal = b.pos + wander * BUTTERFLY_WANDER_LEAD;
   }
   const FlightBox box = flight_box(scene);
   return {std::clamp(goal.x, box.left, std::max(box.left, box.right)),
@@ -170,15 +194,19 @@ Vec2 flight_goal(const Butterfly& b, const Flower* flower, float age, Vec2 wande
 
 void fly(Butterfly& b, const Flower* flower, float age, float dt, const Scene& scene) {
   const float s = scene.scale;
-  const Vec2 wander = Vec2{noise1(b.seed + 0.6f * age, 5, 2) - 0.5f, noise1(0.7f * age + 2.0f * b.seed, 9, 2) - 0.5f} *
-                      (BUTTERFLY_WANDER * s);
+  const float wander_x =
+      noise1(b.seed + BUTTERFLY_WANDER_RATE_X * age, BUTTERFLY_WANDER_SEED_X, BUTTERFLY_WANDER_OCTAVES) - 0.5f;
+  const float wander_y = noise1(BUTTERFLY_WANDER_RATE_Y * age + BUTTERFLY_WANDER_Y_OFFSET * b.seed,
+                                BUTTERFLY_WANDER_SEED_Y, BUTTERFLY_WANDER_OCTAVES) -
+                         0.5f;
+  const Vec2 wander = Vec2{wander_x, wander_y} * (BUTTERFLY_WANDER * s);
   Vec2 d = flight_goal(b, flower, age, wander, scene) - b.pos;
   const float dl = length(d);
   if (dl > BUTTERFLY_MAX_PULL * s) d = d * (BUTTERFLY_MAX_PULL * s / dl);
   // Closing in on a flower it flutters less, or the wander would keep it hovering
   // a few dozen pixels off the head.
   const float flutter = flower != nullptr && age <= b.lifetime ? std::min(dl / (BUTTERFLY_HOMING * s), 1.0f) : 1.0f;
-  b.vel = b.vel + (d + wander * (0.35f * flutter) - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
+  b.vel = b.vel + (d + wander * (BUTTERFLY_FLUTTER * flutter) - b.vel) * (1.0f - std::exp(-BUTTERFLY_RESPONSE * dt));
 
   const FlightBox box = flight_box(scene);
   constexpr float OPEN = std::numeric_limits<float>::infinity();
@@ -227,7 +255,7 @@ void Meadow::step_lamb(float dt, const Scene& scene) {
     if (lamb_timer > 0.0f) return;
     const float mean_grass =
         grass.empty() ? 0.0f : std::accumulate(grass.begin(), grass.end(), 0.0f) / static_cast<float>(grass.size());
-    const bool crowded = flowers.size() >= 6 * flower_limit(scene) / 10;
+    const bool crowded = flowers.size() >= LAMB_CROWDED_TENTHS * flower_limit(scene) / 10;
     if (mean_grass <= LUSH_GRASS && !crowded) return;
     Lamb arriving;
     if (next_f32(rng) < 0.5f) {
@@ -248,10 +276,10 @@ void Meadow::step_lamb(float dt, const Scene& scene) {
   } else {
     l.x += l.dir * LAMB_SPEED * s * dt;
     l.walk_phase += LAMB_STRIDE_RATE * dt;
-    if (next_f32(rng) < LAMB_GRAZE_CHANCE * dt) l.graze = 0.8f + 1.2f * next_f32(rng);
+    if (next_f32(rng) < LAMB_GRAZE_CHANCE * dt) l.graze = LAMB_GRAZE_MIN + LAMB_GRAZE_SPREAD * next_f32(rng);
   }
 
-  const float cell = std::max(grass_cell, 1e-3f);
+  const float cell = std::max(grass_cell, SMALLEST_GRASS_CELL);
   for (std::size_t i = 0; i < grass.size(); ++i) {
     const float centre = (static_cast<float>(i) + 0.5f) * cell;
     if (std::abs(centre - mouth) <= LAMB_GRAZE_REACH * s) grass[i] = std::min(grass[i], GRAZED_GRASS);
@@ -260,7 +288,7 @@ void Meadow::step_lamb(float dt, const Scene& scene) {
 
   if (-LAMB_EXIT * s < l.x && l.x < w + LAMB_EXIT * s) return;
   lamb.reset();
-  lamb_timer = 180.0f + 120.0f * next_f32(rng);
+  lamb_timer = LAMB_GAP_MIN + LAMB_GAP_SPREAD * next_f32(rng);
 }
 
 void Meadow::step_butterfly(float dt, const Scene& scene) {

@@ -25,6 +25,39 @@ constexpr float BURST_GROWTH = 0.4f;
 constexpr float CURSOR_BURST_REGROW = 60.0f;
 constexpr float GUST_BURST_REGROW = 80.0f;
 constexpr float GUST_BURST_STRENGTH = 0.6f;
+// Gusts sweep the meadow in bands: a wave of this many radians per pixel moving at
+// GUST_BAND_RATE (radians per second); balls burst where it is above GUST_BAND_PEAK.
+constexpr double GUST_BAND_RATE = 1.0;
+constexpr float GUST_BAND_WAVES = 0.37f;
+constexpr float GUST_BAND_PEAK = 0.9f;
+// The wind on a stem: STEM_WIND × (GUST_SWAY × gust + BREEZE_SWAY × breeze about its middle).
+constexpr float STEM_WIND = 6.0f;
+constexpr float GUST_SWAY = 0.5f;
+constexpr float BREEZE_SWAY = 0.4f;
+// A brushing cursor bends stems by BRUSH_PUSH per BRUSH_PUSH_SPEED of its sideways
+// speed, up to BRUSH_MAX_PUSHES of those.
+constexpr float BRUSH_PUSH = 12.0f;
+constexpr float BRUSH_PUSH_SPEED = 400.0f;
+constexpr float BRUSH_MAX_PUSHES = 3.0f;
+
+// A new flower: the kind by one draw (daisy below the first share, tulip below the
+// second, clover below the third, dandelion above), a size of MIN + up to SPREAD
+// (clovers are smaller), a variation in [0, VARIATION_RANGE), the delay before a
+// dandelion turns into a ball and its lifetime, each MIN + up to SPREAD.
+constexpr float DAISY_BELOW = 0.3f;
+constexpr float TULIP_BELOW = 0.5f;
+constexpr float CLOVER_BELOW = 0.75f;
+constexpr float CLOVER_SIZE_MIN = 12.0f;
+constexpr float CLOVER_SIZE_SPREAD = 6.0f;
+constexpr float FLOWER_SIZE_MIN = 20.0f;
+constexpr float FLOWER_SIZE_SPREAD = 16.0f;
+constexpr float VARIATION_RANGE = 100.0f;
+constexpr float BALL_DELAY_MIN = 60.0f;
+constexpr float BALL_DELAY_SPREAD = 80.0f;
+constexpr float LIFETIME_MIN = 240.0f;
+constexpr float LIFETIME_SPREAD = 240.0f;
+// Keeps an absurd layer width's flower count inside what a size_t holds.
+constexpr float MOST_FLOWERS_FITTED = 1e6f;
 
 bool on_floor_span(const Scene& scene, float x) {
   return std::any_of(scene.ledges.begin(), scene.ledges.end(), [&](const EdgeSpan& e) {
@@ -60,7 +93,7 @@ void Meadow::clear() {
 
 std::size_t Meadow::flower_limit(const Scene& scene) const {
   const float fit = std::floor(scene.width / (FLOWER_SPACING * scene.scale));
-  return fit > 0.0f ? std::min(static_cast<std::size_t>(std::min(fit, 1e6f)), MAX_FLOWERS) : 0;
+  return fit > 0.0f ? std::min(static_cast<std::size_t>(std::min(fit, MOST_FLOWERS_FITTED)), MAX_FLOWERS) : 0;
 }
 
 bool Meadow::accepts_flower(float x, const Scene& scene) const {
@@ -74,12 +107,16 @@ void Meadow::plant(float x, const Scene& scene) {
   Flower f;
   f.x = x;
   const float pick = next_f32(rng);
-  f.kind = pick < 0.3f ? FLOWER_DAISY : pick < 0.5f ? FLOWER_TULIP : pick < 0.75f ? FLOWER_CLOVER : FLOWER_DANDELION;
+  f.kind = pick < DAISY_BELOW    ? FLOWER_DAISY
+           : pick < TULIP_BELOW  ? FLOWER_TULIP
+           : pick < CLOVER_BELOW ? FLOWER_CLOVER
+                                 : FLOWER_DANDELION;
   const float r = next_f32(rng);
-  f.size = f.kind == FLOWER_CLOVER ? s * (12.0f + 6.0f * r) : s * (20.0f + 16.0f * r);
-  f.variation = 100.0f * next_f32(rng);
-  f.ball_timer = 60.0f + 80.0f * next_f32(rng);
-  f.lifetime = 240.0f + 240.0f * next_f32(rng);
+  f.size = f.kind == FLOWER_CLOVER ? s * (CLOVER_SIZE_MIN + CLOVER_SIZE_SPREAD * r)
+                                   : s * (FLOWER_SIZE_MIN + FLOWER_SIZE_SPREAD * r);
+  f.variation = VARIATION_RANGE * next_f32(rng);
+  f.ball_timer = BALL_DELAY_MIN + BALL_DELAY_SPREAD * next_f32(rng);
+  f.lifetime = LIFETIME_MIN + LIFETIME_SPREAD * next_f32(rng);
   flowers.push_back(f);
 }
 
@@ -105,8 +142,9 @@ void Meadow::step_flowers(const MeadowStep& step, const Scene& scene) {
 
   const float cursor_speed = std::hypot(scene.cursor_velocity.x, scene.cursor_velocity.y);
   const bool brushing = scene.cursor_present && cursor_speed > BRUSH_SPEED * s;
-  const float push = 12.0f * std::clamp(scene.cursor_velocity.x / (400.0f * s), -3.0f, 3.0f);
-  const float band_angle = periodic_angle(1.0, step.clock);
+  const float push =
+      BRUSH_PUSH * std::clamp(scene.cursor_velocity.x / (BRUSH_PUSH_SPEED * s), -BRUSH_MAX_PUSHES, BRUSH_MAX_PUSHES);
+  const float band_angle = periodic_angle(GUST_BAND_RATE, step.clock);
 
   for (Flower& f : flowers) {
     if (f.age > f.lifetime) {
@@ -116,8 +154,8 @@ void Meadow::step_flowers(const MeadowStep& step, const Scene& scene) {
       f.growth = std::min(1.0f, f.growth + dt / GROW_SECONDS);
     }
 
-    const float breeze = drifting_noise1(f.x / (200.0f * s), 0.3 * step.clock, 41, 2);
-    float w = 6.0f * (0.5f * g + 0.4f * (breeze - 0.5f));
+    const float breeze = meadow_breeze(f.x, s, step.clock);
+    float w = STEM_WIND * (GUST_SWAY * g + BREEZE_SWAY * (breeze - 0.5f));
 
     if (brushing) {
       const Vec2 head{f.x, scene.height - f.growth * f.size};
@@ -140,7 +178,7 @@ void Meadow::step_flowers(const MeadowStep& step, const Scene& scene) {
     }
 
     // Gusts sweep the meadow in bands, so neighbouring balls burst together.
-    if (g > GUST_BURST_STRENGTH && f.seed_ball && std::sin(band_angle + 0.37f * f.x) > 0.9f) {
+    if (g > GUST_BURST_STRENGTH && f.seed_ball && std::sin(band_angle + GUST_BAND_WAVES * f.x) > GUST_BAND_PEAK) {
       burst_ball(f, GUST_BURST_REGROW);
       bursts.push_back({f.x, scene.height - f.size});
     }

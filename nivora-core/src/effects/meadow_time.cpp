@@ -10,6 +10,12 @@ namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
 
+// The breeze varies over this many logical pixels and drifts at this rate (per second).
+constexpr float BREEZE_WIDTH = 200.0f;
+constexpr double BREEZE_RATE = 0.3;
+constexpr std::uint32_t BREEZE_SEED = 41;
+constexpr int BREEZE_OCTAVES = 2;
+
 }  // namespace
 
 void MeadowClock::advance(float dt) {
@@ -38,6 +44,10 @@ float drifting_noise1(float offset, double drift, std::uint32_t seed, int octave
   const auto w = static_cast<float>(u * u * (3.0 - 2.0 * u));
   const float next = noise1(offset + static_cast<float>(t - NOISE_LOOP), seed, octaves);
   return value + (next - value) * w;
+}
+
+float meadow_breeze(float x, float scale, double seconds) {
+  return drifting_noise1(x / (BREEZE_WIDTH * scale), BREEZE_RATE * seconds, BREEZE_SEED, BREEZE_OCTAVES);
 }
 
 }  // namespace nivora

@@ -19,8 +19,41 @@ constexpr float SPRAY_CHANCE = 0.6f;
 constexpr float CLUMP_LIFE = 4.0f;
 constexpr float SMOKE_RATE = 5.0f;
 constexpr float SMOKE_LIFE = 1.6f;
-// The exhaust sits 0.55 × HALF_LENGTH behind the centre.
+// The exhaust sits 0.55 × HALF_LENGTH behind the centre, this high.
 constexpr float EXHAUST_OFFSET = 19.8f;
+constexpr float EXHAUST_HEIGHT = 40.0f;
+// A pass starts this many half lengths outside the layer, and ends once the plow is
+// past the far edge by that many pile sizes.
+constexpr float START_OUTSIDE = 1.2f;
+constexpr float PILE_CLEARANCE = 2.0f;
+// Snow thrown up: at most this many clumps a step, each leaving at SPEED_MIN + up
+// to SPEED_SPREAD forward and LIFT_MIN + up to LIFT_SPREAD up, sized SIZE_MIN + up to SIZE_SPREAD.
+constexpr int MAX_CLUMPS_PER_STEP = 3;
+constexpr float CLUMP_SPEED_MIN = 40.0f;
+constexpr float CLUMP_SPEED_SPREAD = 100.0f;
+constexpr float CLUMP_LIFT_MIN = 80.0f;
+constexpr float CLUMP_LIFT_SPREAD = 120.0f;
+constexpr float CLUMP_SIZE_MIN = 1.5f;
+constexpr float CLUMP_SIZE_SPREAD = 2.0f;
+// Smoke puffs drift back at BACK_MIN + up to BACK_SPREAD and rise at RISE_MIN + up
+// to RISE_SPREAD, from SIZE growing by GROWTH per second.
+constexpr float SMOKE_BACK_MIN = 5.0f;
+constexpr float SMOKE_BACK_SPREAD = 20.0f;
+constexpr float SMOKE_RISE_MIN = 25.0f;
+constexpr float SMOKE_RISE_SPREAD = 20.0f;
+constexpr float SMOKE_SIZE = 3.0f;
+constexpr float SMOKE_GROWTH = 6.0f;
+constexpr Rgba SMOKE_COLOUR = {0.78f, 0.80f, 0.84f, 0.45f};  // alpha at full life
+// The pile ahead of the blade: crust pieces out to PILE_REACH pile sizes, each at
+// least CRUST_MIN_SIZE, overlapping their neighbours by CRUST_OVERLAP spacings.
+constexpr float PILE_REACH = 1.8f;
+constexpr float CRUST_MIN_SIZE = 0.8f;
+constexpr float CRUST_OVERLAP = 1.2f;
+constexpr Rgba PILE_COLOUR = {0.98f, 0.99f, 1.0f, 0.97f};
+// The plow itself: its half height, its centre this high above the floor.
+constexpr float PLOW_SIZE = 19.0f;
+constexpr float PLOW_LIFT = 20.0f;
+constexpr Rgba PLOW_COLOUR = {1.0f, 1.0f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -55,10 +88,10 @@ void Snowplow::start(const Scene& scene, WinterState& state) {
   requested_ = false;
   active_ = true;
   if (state.next() < 0.5f) {
-    x_ = -1.2f * HALF_LENGTH * s;
+    x_ = -START_OUTSIDE * HALF_LENGTH * s;
     direction_ = 1.0f;
   } else {
-    x_ = scene.width + 1.2f * HALF_LENGTH * s;
+    x_ = scene.width + START_OUTSIDE * HALF_LENGTH * s;
     direction_ = -1.0f;
   }
   speed_ = SPEED * s;
@@ -91,14 +124,14 @@ void Snowplow::drive(float dt, const Scene& scene, SnowCaps& caps, SnowClumps& c
   }
   const float pile = pile_size(s);
 
-  for (int i = 0; i < std::min(thrown, 3); ++i) {
+  for (int i = 0; i < std::min(thrown, MAX_CLUMPS_PER_STEP); ++i) {
     if (!(state.next() < SPRAY_CHANCE) || clumps.full()) continue;
     Clump c;
     c.x = front1 + state.next() * pile * direction_;
     c.y = scene.height - (0.5f + 0.5f * state.next()) * pile;
-    c.vx = (40.0f + 100.0f * state.next()) * s * direction_;
-    c.vy = -(80.0f + 120.0f * state.next()) * s;
-    c.size = (1.5f + 2.0f * state.next()) * s;
+    c.vx = (CLUMP_SPEED_MIN + CLUMP_SPEED_SPREAD * state.next()) * s * direction_;
+    c.vy = -(CLUMP_LIFT_MIN + CLUMP_LIFT_SPREAD * state.next()) * s;
+    c.size = (CLUMP_SIZE_MIN + CLUMP_SIZE_SPREAD * state.next()) * s;
     c.life = CLUMP_LIFE;
     c.layer = LAYER_FREE;
     clumps.add(c);
@@ -110,17 +143,17 @@ void Snowplow::drive(float dt, const Scene& scene, SnowCaps& caps, SnowClumps& c
     if (smoke_.size() >= MAX_SMOKE_PUFFS) continue;
     SmokePuff puff;
     puff.x = next_x - EXHAUST_OFFSET * s * direction_;
-    puff.y = scene.height - 40.0f * s;
-    puff.vx = -(5.0f + 20.0f * state.next()) * s * direction_;
-    puff.vy = -(25.0f + 20.0f * state.next()) * s;
-    puff.size = 3.0f * s;
+    puff.y = scene.height - EXHAUST_HEIGHT * s;
+    puff.vx = -(SMOKE_BACK_MIN + SMOKE_BACK_SPREAD * state.next()) * s * direction_;
+    puff.vy = -(SMOKE_RISE_MIN + SMOKE_RISE_SPREAD * state.next()) * s;
+    puff.size = SMOKE_SIZE * s;
     puff.life = puff.max_life = SMOKE_LIFE;
     smoke_.push_back(puff);
   }
 
   // The pass ends once the plow and its pile are past the far edge.
-  const bool gone = direction_ > 0.0f ? next_x - HALF_LENGTH * s > scene.width + 2.0f * pile
-                                      : next_x + HALF_LENGTH * s < -2.0f * pile;
+  const bool gone = direction_ > 0.0f ? next_x - HALF_LENGTH * s > scene.width + PILE_CLEARANCE * pile
+                                      : next_x + HALF_LENGTH * s < -PILE_CLEARANCE * pile;
   if (gone) {
     active_ = false;
     timer_ = REST_SECONDS;
@@ -133,7 +166,7 @@ void Snowplow::move_smoke(float dt, float scale) {
   std::erase_if(smoke_, [&](SmokePuff& p) {
     p.x += p.vx * dt;
     p.y += p.vy * dt;
-    p.size += 6.0f * scale * dt;
+    p.size += SMOKE_GROWTH * scale * dt;
     p.life -= dt;
     return !(p.life > 0.0f);
   });
@@ -144,7 +177,8 @@ void Snowplow::render_smoke(FrameOutput& out) const {
     Instance inst;
     inst.pos = {p.x, p.y};
     inst.size = p.size;
-    inst.color = {0.78f, 0.80f, 0.84f, std::clamp(p.life / p.max_life, 0.0f, 1.0f) * 0.45f};
+    inst.color = SMOKE_COLOUR;
+    inst.color.a = std::clamp(p.life / p.max_life, 0.0f, 1.0f) * SMOKE_COLOUR.a;
     inst.shape = shape::FLAKE;
     inst.layer = LAYER_FREE;
     out.instances.push_back(inst);
@@ -156,7 +190,7 @@ void Snowplow::render_plow(const Scene& scene, const WinterState& state, FrameOu
   const float s = state.scale;
   const float pile = pile_size(s);
   if (pile > s) {
-    const float reach = 1.8f * pile;
+    const float reach = PILE_REACH * pile;
     const float blade = x_ + HALF_LENGTH * s * PILE_OFFSET * direction_;
     for (int i = 0;; ++i) {
       const float d = static_cast<float>(i) * state.spacing;
@@ -164,22 +198,22 @@ void Snowplow::render_plow(const Scene& scene, const WinterState& state, FrameOu
       const float r = std::sqrt(1.0f - d / reach) * pile * 0.5f;
       Instance inst;
       inst.pos = {blade + d * direction_, scene.height - r};
-      inst.size = 0.8f * s + r;
-      inst.color = {0.98f, 0.99f, 1.0f, 0.97f};
+      inst.size = CRUST_MIN_SIZE * s + r;
+      inst.color = PILE_COLOUR;
       inst.shape = shape::CRUST;
       inst.seed = d;
-      inst.aux = 1.2f * state.spacing / inst.size;
+      inst.aux = CRUST_OVERLAP * state.spacing / inst.size;
       inst.layer = LAYER_FREE;
       out.instances.push_back(inst);
     }
   }
   Instance plow;
-  plow.pos = {x_, scene.height - 20.0f * s};
-  plow.size = 19.0f * s;
-  plow.color = {1.0f, 1.0f, 1.0f, 1.0f};
+  plow.pos = {x_, scene.height - PLOW_LIFT * s};
+  plow.size = PLOW_SIZE * s;
+  plow.color = PLOW_COLOUR;
   plow.shape = shape::PLOW;
   plow.seed = direction_;
-  plow.aux = 36.0f / 19.0f;
+  plow.aux = HALF_LENGTH / PLOW_SIZE;  // the shape's length to height
   plow.layer = LAYER_FREE;
   out.instances.push_back(plow);
 }

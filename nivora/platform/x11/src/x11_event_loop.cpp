@@ -190,34 +190,39 @@ Result<Done> X11EventLoop::run(app::EventHandler& handler) {
     if (control.exiting) break;
     XFlush(x_.display());
 
-    timespec timeout{};
-    timespec* wait = nullptr;  // no deadline: sleep until an event
-    if (control.deadline) {
-      const auto left = std::max(*control.deadline - std::chrono::steady_clock::now(), app::Duration::zero());
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-      wait = &timeout;
-    }
-    if (XPending(x_.display()) > 0) {
-      timeout = {};
-      wait = &timeout;
-    }
-    std::vector<pollfd> fds = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
-    if (const auto glib_wait = glib_->prepare(fds); glib_wait && (wait == nullptr || *glib_wait < to_duration(*wait))) {
-      timeout = to_timespec(*glib_wait);
-      wait = &timeout;
-    }
-    // A signal (a termination request) interrupts the wait; the loop condition reads it.
-    if (::ppoll(fds.data(), fds.size(), wait, nullptr) < 0 && errno != EINTR) {
-      return fail(std::string("ppoll: ") + std::strerror(errno));
-    }
-    glib_->dispatch(fds, 2);
-    if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(x_.display());  // lets Xlib notice the loss
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (::read(shared_->wake_read, drain, sizeof drain) > 0) {
+    // Wakes that only GLib's sources asked for (the menu's toolkit) are served here
+    // and the wait goes on: the handler still sees a turn only for its own reasons.
+    for (;;) {
+      timespec timeout{};
+      timespec* wait = nullptr;  // no deadline: sleep until an event
+      if (control.deadline) {
+        const auto left = std::max(*control.deadline - std::chrono::steady_clock::now(), app::Duration::zero());
+        timeout = to_timespec(left);
+        wait = &timeout;
       }
+      if (XPending(x_.display()) > 0) {
+        timeout = {};
+        wait = &timeout;
+      }
+      const bool loop_deadline = wait != nullptr;
+      std::vector<pollfd> fds = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
+      if (const auto glib_wait = glib_->prepare(fds); glib_wait && (wait == nullptr || *glib_wait < to_duration(*wait))) {
+        timeout = to_timespec(*glib_wait);
+        wait = &timeout;
+      }
+      // A signal (a termination request) interrupts the wait; the loop condition reads it.
+      const int polled = ::ppoll(fds.data(), fds.size(), wait, nullptr);
+      if (polled < 0 && errno != EINTR) return fail(std::string("ppoll: ") + std::strerror(errno));
+      glib_->dispatch(fds, 2);
+      if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(x_.display());  // lets Xlib notice the loss
+      if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(shared_->wake_read, drain, sizeof drain) > 0) {
+        }
+      }
+      const bool deadline_reached =
+          loop_deadline && (!control.deadline || std::chrono::steady_clock::now() >= *control.deadline);
+      if (polled < 0 || fds[0].revents != 0 || fds[1].revents != 0 || deadline_reached || termination_requested) break;
     }
   }
   return Done{};

@@ -3,6 +3,10 @@
 
 #include "nivora/platform/x11/x11_event_loop.h"
 
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -63,6 +67,68 @@ TEST_F(X11EventLoopTest, EventsPostedFromAnotherThreadWakeTheLoopInOrder) {
   EXPECT_EQ(std::get<app::MenuCommand>(recorder.events[0]).id, "pause");
   EXPECT_EQ(*std::get<app::UpdateChecked>(recorder.events[1]).version, "0.2.0");
   EXPECT_TRUE(std::holds_alternative<app::OpenMenu>(recorder.events[2]));
+}
+
+TEST_F(X11EventLoopTest, GlibTimersAndDescriptorsRunInsideTheLoop) {
+  // What the pointer menu's toolkit relies on: GLib's sources served on the main thread
+  // while the loop sleeps without a deadline of its own; their wakes give the handler no
+  // turn of its own. The second source to run posts the event that ends the loop.
+  struct Seen {
+    bool timer = false;
+    bool descriptor = false;
+    std::thread::id thread;
+    std::shared_ptr<app::EventProxy> proxy;
+    void ran() {
+      thread = std::this_thread::get_id();
+      if (timer && descriptor) proxy->post(app::OpenMenu{});
+    }
+  } seen;
+  seen.proxy = loop_->proxy();
+  const guint timer = g_timeout_add(
+      40,
+      [](gpointer data) -> gboolean {
+        static_cast<Seen*>(data)->timer = true;
+        static_cast<Seen*>(data)->ran();
+        return G_SOURCE_REMOVE;
+      },
+      &seen);
+  int fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(fds), 0);
+  const guint watch = g_unix_fd_add(
+      fds[0], G_IO_IN,
+      [](gint fd, GIOCondition, gpointer data) -> gboolean {
+        char byte = 0;
+        EXPECT_EQ(::read(fd, &byte, 1), 1);
+        static_cast<Seen*>(data)->descriptor = true;
+        static_cast<Seen*>(data)->ran();
+        return G_SOURCE_REMOVE;
+      },
+      &seen);
+  std::thread writer([fd = fds[1]] {
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+  });
+  // A watchdog wake-up so that a loop that never serves GLib still ends the test.
+  std::atomic<bool> done{false};
+  std::thread watchdog([proxy = loop_->proxy(), &done] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(50ms);
+    proxy->post(app::OpenMenu{});
+  });
+  Recorder recorder;
+  recorder.stop_after_events = 1;
+  recorder.on_tick = [](app::LoopControl& loop) { loop.wait_for_events(); };
+  EXPECT_TRUE(loop_->run(recorder).ok());
+  done = true;
+  writer.join();
+  watchdog.join();
+  EXPECT_TRUE(seen.timer) << "the GLib timer never ran";
+  EXPECT_TRUE(seen.descriptor) << "the GLib descriptor watch never ran";
+  EXPECT_EQ(seen.thread, std::this_thread::get_id()) << "GLib's sources run on the loop's thread";
+  EXPECT_EQ(recorder.ticks.size(), 1u) << "GLib's wakes gave the handler turns";
+  if (!seen.timer) g_source_remove(timer);
+  if (!seen.descriptor) g_source_remove(watch);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(X11EventLoopTest, TheLoopWakesAtItsDeadline) {

@@ -30,4 +30,7 @@ inline constexpr double NOISE_LOOP_FADE = 32.0;
 // while the drift is below the loop length, continuous and precise after it.
 float drifting_noise1(float offset, double drift, std::uint32_t seed, int octaves);
 
+// The breeze along the floor at x, 0..1, that sways grass and flowers alike.
+float meadow_breeze(float x, float scale, double seconds);
+
 }  // namespace nivora
