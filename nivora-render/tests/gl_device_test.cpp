@@ -53,5 +53,15 @@ TEST_F(GlDevice, ProgramThatDoesNotLinkIsRefused) {
 
 TEST_F(GlDevice, WorkingContextIsNotReportedLost) { EXPECT_TRUE(device().health().ok()); }
 
+TEST_F(GlDevice, QueueReportsTheGpuTimeOfFinishedFramesOnce) {
+  gpu::Queue& queue = *shared_context().value()->queue;
+  (void)queue.take_gpu_time();  // what earlier tests drew
+  for (int i = 0; i < 3; ++i) (void)draw(blank_frame());  // read back, so finished
+  const auto measured = queue.take_gpu_time();
+  ASSERT_TRUE(measured) << "llvmpipe and every desktop driver have time-elapsed queries";
+  EXPECT_GT(measured->count(), 0);
+  EXPECT_FALSE(queue.take_gpu_time()) << "nothing finished since";
+}
+
 }  // namespace
 }  // namespace nivora::render
