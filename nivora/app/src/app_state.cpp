@@ -78,8 +78,9 @@ void AppState::user_event(UserEvent event, LoopControl& loop) {
     run_command(command->id, loop);
   } else if (auto* checked = std::get_if<UpdateChecked>(&event)) {
     on_update_checked(*checked);
-  } else {
-    shell_->open_menu(*this);
+  } else if (!layers_.empty()) {
+    // Without a layer there is nothing the menu could act on.
+    shell_->open_menu();
   }
 }
 
@@ -92,10 +93,8 @@ void AppState::initialise() {
   power_ = platform_.power_state();
   policy_ = compute_policy(power_, prefs_.paused);
   recreate_layers();
-  std::optional<bool> start_at_login;
-  if (platform_.supports_start_at_login()) start_at_login = platform_.start_at_login_enabled();
-  if (auto error = shell_->create_tray(*this, start_at_login, proxy_)) {
-    log::error(APP_LOG_TARGET, "não foi possível criar o ícone da barra: {}", *error);
+  if (const Status tray = shell_->create_tray(translator_, menu_state(), proxy_); !tray.ok()) {
+    log::error(APP_LOG_TARGET, "não foi possível criar o ícone da barra: {}", tray.error());
   }
   shell_->register_hotkey(proxy_);
   refresh_menu();
@@ -134,7 +133,19 @@ void AppState::recompute_policy() {
   if (scale_changed) apply_intensity();
 }
 
-void AppState::refresh_menu() { shell_->refresh_menu(*this); }
+void AppState::refresh_menu() { shell_->refresh_menu(menu_state()); }
+
+MenuState AppState::menu_state() const {
+  MenuState menu;
+  menu.prefs = prefs_;
+  menu.season = season_;
+  menu.active = active_kind_;
+  menu.supports_start_at_login = platform_.supports_start_at_login();
+  if (menu.supports_start_at_login) menu.start_at_login = platform_.start_at_login_enabled();
+  menu.update_version = update_version_;
+  menu.prefs_unsaved = prefs_unsaved();
+  return menu;
+}
 
 float AppState::effect_intensity() const {
   return intensity_value(prefs_.intensity) * policy_.intensity_scale;

@@ -19,12 +19,11 @@ void AppState::scan_desktop() {
     const MonitorInfo& m = layer.monitor;
     layer.fullscreen = has_fullscreen_window(m.rect, desktop_);
     layer_windows_.clear();
-    const double pf = m.pixel_factor;
     for (const DesktopWindow& w : desktop_) {
       if (!overlaps(w, m.rect)) continue;
       // Not clipped: a window reaching past the monitor keeps its full rectangle.
-      layer_windows_.push_back({static_cast<float>((w.x - m.rect.x) * pf), static_cast<float>((w.y - m.rect.y) * pf),
-                                static_cast<float>(w.w * pf), static_cast<float>(w.h * pf), w.handle});
+      const Rect r = to_layer_pixels(m, {w.x, w.y, w.w, w.h});
+      layer_windows_.push_back({r.x, r.y, r.w, r.h, w.handle});
     }
     // Also when the taskbar is the layer's floor: it then lies just below the scene.
     update_scene(layer.scene, layer_windows_, m.taskbar_present, m.taskbar_present ? dock_rect(m) : Rect{});

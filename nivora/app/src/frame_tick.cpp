@@ -13,8 +13,8 @@ std::optional<Vec2> cursor_on(const MonitorInfo& m, const std::optional<PointF64
   if (!cursor) return std::nullopt;
   const RectF64& r = m.rect;
   if (!(cursor->x >= r.x && cursor->x < r.x + r.w && cursor->y >= r.y && cursor->y < r.y + r.h)) return std::nullopt;
-  return Vec2{static_cast<float>((cursor->x - r.x) * m.pixel_factor),
-              static_cast<float>((cursor->y - r.y) * m.pixel_factor)};
+  const Rect at = to_layer_pixels(m, {cursor->x, cursor->y, 0.0, 0.0});
+  return Vec2{at.x, at.y};
 }
 
 float seconds_f32(Duration d) {

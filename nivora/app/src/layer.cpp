@@ -31,11 +31,13 @@ float scene_corner_radius(const Preferences& prefs, double system_radius, double
   return static_cast<float>(monitor_scale * corner_radius(prefs, system_radius));
 }
 
-Rect dock_rect(const MonitorInfo& m) {
+Rect to_layer_pixels(const MonitorInfo& m, const RectF64& desktop) {
   const double pf = m.pixel_factor;
-  return {static_cast<float>((m.taskbar.x - m.rect.x) * pf), static_cast<float>((m.taskbar.y - m.rect.y) * pf),
-          static_cast<float>(m.taskbar.w * pf), static_cast<float>(m.taskbar.h * pf)};
+  return {static_cast<float>((desktop.x - m.rect.x) * pf), static_cast<float>((desktop.y - m.rect.y) * pf),
+          static_cast<float>(desktop.w * pf), static_cast<float>(desktop.h * pf)};
 }
+
+Rect dock_rect(const MonitorInfo& m) { return to_layer_pixels(m, m.taskbar); }
 
 Scene initial_scene(const MonitorInfo& monitor, const Floor& floor, float corner_radius) {
   Scene scene;

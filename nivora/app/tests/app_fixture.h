@@ -44,15 +44,15 @@ public:
       : calls_(std::move(calls)), platform_(platform), tray_error_(std::move(tray_error)) {}
   ~FakeShell() override { calls_->destroyed_before_layers = !platform_->alive_windows.empty(); }
 
-  std::optional<std::string> create_tray(const AppState&, std::optional<bool> start_at_login,
-                                         std::shared_ptr<EventProxy>) override {
+  Status create_tray(const Translator&, const MenuState& menu, std::shared_ptr<EventProxy>) override {
     ++calls_->trays;
-    calls_->start_at_login = start_at_login;
-    return tray_error_;
+    calls_->start_at_login = menu.start_at_login;
+    if (tray_error_) return fail(*tray_error_);
+    return Done{};
   }
   void register_hotkey(std::shared_ptr<EventProxy>) override { ++calls_->hotkeys; }
-  void refresh_menu(const AppState&) override { ++calls_->refreshes; }
-  void open_menu(const AppState&) override { ++calls_->menus_opened; }
+  void refresh_menu(const MenuState&) override { ++calls_->refreshes; }
+  void open_menu() override { ++calls_->menus_opened; }
 
 private:
   std::shared_ptr<Calls> calls_;

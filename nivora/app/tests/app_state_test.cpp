@@ -120,6 +120,14 @@ TEST_F(AppStateTest, UpdateResultsAndMenuRequestsArriveAsUserEvents) {
   EXPECT_FALSE(loop.exited);
 }
 
+TEST_F(AppStateTest, TheHotkeyOpensNoMenuWhileNoLayerExists) {
+  platform.monitor_list.clear();
+  start();
+  ASSERT_TRUE(app->layers().empty());
+  app->user_event(OpenMenu{}, loop);
+  EXPECT_EQ(shell_calls->menus_opened, 0);
+}
+
 TEST_F(AppStateTest, SeasonIsReadAgainEveryThirtySeconds) {
   start();
   const int reads = season_reads;

@@ -38,16 +38,18 @@ using ReplaceFile = TempDir;
 TEST_F(ReplaceFile, ReplacesAnExistingFileAndLeavesNoSource) {
   std::ofstream(dir_ / "prefs.json") << "old";
   std::ofstream(dir_ / "prefs.json.tmp") << "new";
-  EXPECT_EQ(replace_file(dir_ / "prefs.json.tmp", dir_ / "prefs.json"), std::nullopt);
+  const Status replaced = replace_file(dir_ / "prefs.json.tmp", dir_ / "prefs.json");
+  EXPECT_TRUE(replaced.ok()) << replaced.error();
   EXPECT_EQ(read(dir_ / "prefs.json"), "new");
   EXPECT_FALSE(fs::exists(dir_ / "prefs.json.tmp"));
 }
 
 TEST_F(ReplaceFile, MissingSourceReportsAnErrorAndKeepsTheTarget) {
   std::ofstream(dir_ / "keep") << "kept";
-  const auto error = replace_file(dir_ / "absent", dir_ / "keep");
-  ASSERT_TRUE(error.has_value());
-  EXPECT_FALSE(error->empty());
+  const Status replaced = replace_file(dir_ / "absent", dir_ / "keep");
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.code(), ErrorCode::io);
+  EXPECT_FALSE(replaced.error().empty());
   EXPECT_EQ(read(dir_ / "keep"), "kept");
 }
 

@@ -40,14 +40,14 @@ std::filesystem::path lock_path() {
 // Beside the lock: the instance that holds one listens on the other.
 std::filesystem::path second_start_socket() { return lock_path().parent_path() / SECOND_START_SOCKET_NAME; }
 
-std::optional<std::string> open_with_xdg(const std::string& address) {
+Result<Done> open_with_xdg(const std::string& address) {
   pid_t pid = 0;
   const char* argv[] = {"xdg-open", address.c_str(), nullptr};
   const int status = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-  if (status != 0) return std::string(std::strerror(status));
+  if (status != 0) return fail(std::strerror(status), status == ENOENT ? ErrorCode::not_found : ErrorCode::failed);
   // xdg-open hands over to the browser and ends; reap it without waiting here.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return std::nullopt;
+  return Done{};
 }
 
 std::filesystem::path own_executable() {
@@ -137,18 +137,11 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
 
   tray::TrayFacilities facilities;
   facilities.create_tray = &tray::create_native_tray;
-  facilities.register_hotkey = [loop = loop_](std::function<void()> press) {
-    tray::HotkeyResult result;
-    if (loop == nullptr) {
-      result.failure = tray::HotkeyResult::Failure::facility;
-      result.error = "sem ciclo de eventos";
-    } else if (auto error = loop->x11().grab_menu_key(std::move(press))) {
-      result.failure = tray::HotkeyResult::Failure::registration;
-      result.error = *error;
-    } else {
-      result.hotkey = std::make_unique<tray::GlobalHotkey>();
-    }
-    return result;
+  facilities.register_hotkey =
+      [loop = loop_](std::function<void()> press) -> Result<std::unique_ptr<tray::GlobalHotkey>> {
+    if (loop == nullptr) return fail("sem ciclo de eventos", ErrorCode::unsupported);
+    if (auto error = loop->x11().grab_menu_key(std::move(press))) return fail(*error);
+    return std::make_unique<tray::GlobalHotkey>();
   };
   facilities.install_folder_writable = [] { return false; };
   facilities.open_web_page = &open_with_xdg;

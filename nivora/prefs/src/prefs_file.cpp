@@ -35,7 +35,7 @@ Status replace_contents(const std::filesystem::path& path, const std::filesystem
     std::filesystem::remove(temporary, ignored);
   Status written = write_file_durably(temporary, text);
   if (written.ok()) {
-    if (auto error = replace_file(temporary, path)) written = fail(*error, ErrorCode::io);
+    written = replace_file(temporary, path);
   }
   // Leave no half-written copy behind; anything at that name other than a file is not ours.
   if (!written.ok() && std::filesystem::symlink_status(temporary, ignored).type() == std::filesystem::file_type::regular)
@@ -61,9 +61,9 @@ LoadedPrefs load_prefs(const std::optional<std::filesystem::path>& path) {
     log::warn(LOG_TARGET, "preferências ilegíveis em {}: {}; {}", path_to_utf8(*path), text.error(), KEPT_AS_IS);
     return {Preferences{}, false};
   }
-  PrefsParse parsed = parse_prefs_json(text.value());
-  if (auto* prefs = std::get_if<Preferences>(&parsed)) return {std::move(*prefs), true};
-  log::warn(LOG_TARGET, "preferências inválidas em {}: {}", path_to_utf8(*path), std::get<std::string>(parsed));
+  Result<Preferences> parsed = parse_prefs_json(text.value());
+  if (parsed.ok()) return {std::move(parsed).value(), true};
+  log::warn(LOG_TARGET, "preferências inválidas em {}: {}", path_to_utf8(*path), parsed.error());
   // The damaged file is the user's only copy of their choices: keep it before defaults replace it.
   const std::filesystem::path copy = damaged_copy_path(*path);
   if (Status kept = replace_contents(copy, with_suffix(copy, ".tmp"), text.value()); !kept.ok()) {

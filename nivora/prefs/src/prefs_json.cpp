@@ -189,14 +189,14 @@ private:
 
 }  // namespace
 
-PrefsParse parse_prefs_json(std::string_view text) {
+Result<Preferences> parse_prefs_json(std::string_view text) {
   // The JSON library takes a NUL byte for the end of the text and would accept
   // whatever follows it; JSON allows no raw NUL anywhere.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-    return "carácter NUL na posição " + std::to_string(nul);
+    return fail("carácter NUL na posição " + std::to_string(nul), ErrorCode::invalid_input);
   PrefsReader reader;
   const bool ok = json::sax_parse(text, &reader, json::input_format_t::json, /*strict=*/true);
-  if (!ok) return reader.error().empty() ? std::string("JSON inválido") : reader.error();
+  if (!ok) return fail(reader.error().empty() ? std::string("JSON inválido") : reader.error(), ErrorCode::invalid_input);
   return reader.prefs();
 }
 

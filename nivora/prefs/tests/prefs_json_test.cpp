@@ -19,9 +19,9 @@ class AcceptedText : public ::testing::TestWithParam<AcceptedCase> {};
 TEST_P(AcceptedText, GivesTheRecord) {
   Preferences expected;
   if (GetParam().expect) GetParam().expect(expected);
-  const PrefsParse parsed = parse_prefs_json(GetParam().text);
-  ASSERT_TRUE(std::holds_alternative<Preferences>(parsed)) << std::get<std::string>(parsed);
-  EXPECT_EQ(std::get<Preferences>(parsed), expected);
+  const Result<Preferences> parsed = parse_prefs_json(GetParam().text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed.value(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,10 +69,10 @@ struct RejectedCase {
 class RejectedText : public ::testing::TestWithParam<RejectedCase> {};
 
 TEST_P(RejectedText, ExplainsTheFault) {
-  const PrefsParse parsed = parse_prefs_json(GetParam().text);
-  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-  EXPECT_NE(std::get<std::string>(parsed).find(GetParam().message_fragment), std::string::npos)
-      << std::get<std::string>(parsed);
+  const Result<Preferences> parsed = parse_prefs_json(GetParam().text);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.code(), ErrorCode::invalid_input);
+  EXPECT_NE(parsed.error().find(GetParam().message_fragment), std::string::npos) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,10 +127,10 @@ TEST(PrefsText, WrittenTextReadsBackAndIsStable) {
 
   const std::string text = prefs_to_json(prefs);
   EXPECT_NE(text.find("  \"corner_radius\": 0.0,\n"), std::string::npos) << text;
-  const PrefsParse parsed = parse_prefs_json(text);
-  ASSERT_TRUE(std::holds_alternative<Preferences>(parsed)) << std::get<std::string>(parsed);
-  EXPECT_EQ(std::get<Preferences>(parsed), prefs);
-  EXPECT_EQ(prefs_to_json(std::get<Preferences>(parsed)), text);
+  const Result<Preferences> parsed = parse_prefs_json(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed.value(), prefs);
+  EXPECT_EQ(prefs_to_json(parsed.value()), text);
 }
 
 }  // namespace
@@ -139,14 +139,14 @@ TEST(PrefsText, NulByteAnywhereRejectsTheText) {
   using namespace std::string_literals;
   for (const std::string& text : {R"({"effect": "tide"})"s + '\0', R"({"effect": "tide"})"s + '\0' + "garbage",
                                   "{}\n\0\n"s, "\0{}"s, R"({"effect": "ti)"s + '\0' + R"(de"})"}) {
-    const PrefsParse parsed = parse_prefs_json(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << ::testing::PrintToString(text);
-    EXPECT_NE(std::get<std::string>(parsed).find("NUL"), std::string::npos) << std::get<std::string>(parsed);
+    const Result<Preferences> parsed = parse_prefs_json(text);
+    ASSERT_FALSE(parsed.ok()) << ::testing::PrintToString(text);
+    EXPECT_NE(parsed.error().find("NUL"), std::string::npos) << parsed.error();
   }
   // An escaped NUL is an ordinary character of a text.
-  const PrefsParse escaped = parse_prefs_json(R"({"effect": "a\u0000b"})");
-  ASSERT_TRUE(std::holds_alternative<Preferences>(escaped));
-  EXPECT_EQ(std::get<Preferences>(escaped).effect, "a\0b"s);
+  const Result<Preferences> escaped = parse_prefs_json(R"({"effect": "a\u0000b"})");
+  ASSERT_TRUE(escaped.ok());
+  EXPECT_EQ(escaped.value().effect, "a\0b"s);
 }
 
 }  // namespace nivora

@@ -18,9 +18,10 @@ public:
     menu_.sync(menu);
   }
 
-  std::optional<std::string> sync(const TrayMenu& menu) override {
+  Result<Done> sync(const TrayMenu& menu) override {
     menu_.sync(menu);
-    return item_ ? item_->sync(menu) : std::nullopt;
+    if (!item_) return Done{};
+    return item_->sync(menu);
   }
 
   void open_menu_at_cursor() override {
@@ -34,14 +35,14 @@ private:
 
 }  // namespace
 
-TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
-                              CommandSink on_command) {
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
+                                                       const std::string& tooltip, CommandSink on_command) {
   Result<std::unique_ptr<SniTray>> item = SniTray::start(menu, icon, tooltip, on_command);
   if (!item.ok()) {
     log::warn(LOG_TARGET, "sem ícone na área de notificação ({}); o menu abre com Ctrl+Alt+Super+K", item.error());
   }
-  return {std::make_unique<LinuxTray>(item.ok() ? std::move(item).value() : nullptr, menu, std::move(on_command)),
-          {}};
+  return std::unique_ptr<NativeTray>(
+      std::make_unique<LinuxTray>(item.ok() ? std::move(item).value() : nullptr, menu, std::move(on_command)));
 }
 
 }  // namespace nivora::tray

@@ -20,49 +20,46 @@ public:
     hotkey_.reset();
   }
 
-  std::optional<std::string> create_tray(const app::AppState& state, std::optional<bool> start_at_login,
-                                         std::shared_ptr<app::EventProxy> proxy) override {
-    MenuInputs in = inputs(state);
-    in.start_at_login = start_at_login;
-    auto model = std::make_unique<TrayMenu>(state.translator(), in);
+  Status create_tray(const Translator& translator, const app::MenuState& menu,
+                     std::shared_ptr<app::EventProxy> proxy) override {
+    const MenuInputs in = inputs(menu);
+    auto model = std::make_unique<TrayMenu>(translator, in);
     model->refresh(in);
-    TrayResult created = facilities_.create_tray(
-        *model, make_icon_image(), state.translator().tr("tooltip"),
-        [proxy](std::string id) { proxy->post(app::MenuCommand{std::move(id)}); });
-    if (!created.tray) return created.error;
+    Result<std::unique_ptr<NativeTray>> created =
+        facilities_.create_tray(*model, make_icon_image(), translator.tr("tooltip"),
+                                [proxy](std::string id) { proxy->post(app::MenuCommand{std::move(id)}); });
+    if (!created.ok()) return created.failure();
     model_ = std::move(model);
-    native_ = std::move(created.tray);
-    return std::nullopt;
+    native_ = std::move(created).value();
+    return Done{};
   }
 
   void register_hotkey(std::shared_ptr<app::EventProxy> proxy) override {
-    HotkeyResult result = facilities_.register_hotkey([proxy] { proxy->post(app::OpenMenu{}); });
-    switch (result.failure) {
-      case HotkeyResult::Failure::none:
-        hotkey_ = std::move(result.hotkey);
-        break;
-      case HotkeyResult::Failure::facility:
-        log::warn(app::APP_LOG_TARGET, "sem atalhos globais: {}", result.error);
-        break;
-      case HotkeyResult::Failure::registration:
-        log::warn(app::APP_LOG_TARGET, "atalho ⌃⌥⌘K indisponível: {}", result.error);
-        break;
+    Result<std::unique_ptr<GlobalHotkey>> registered =
+        facilities_.register_hotkey([proxy] { proxy->post(app::OpenMenu{}); });
+    if (registered.ok()) {
+      hotkey_ = std::move(registered).value();
+    } else if (registered.code() == ErrorCode::unsupported) {
+      log::warn(app::APP_LOG_TARGET, "sem atalhos globais: {}", registered.error());
+    } else {
+      log::warn(app::APP_LOG_TARGET, "atalho ⌃⌥⌘K indisponível: {}", registered.error());
     }
   }
 
-  void refresh_menu(const app::AppState& state) override {
+  void refresh_menu(const app::MenuState& menu) override {
     if (!model_ || !native_) return;
-    model_->refresh(inputs(state));
-    if (const auto error = native_->sync(*model_)) log::warn(TRAY_LOG_TARGET, "menu da atualização: {}", *error);
+    model_->refresh(inputs(menu));
+    if (const Status synced = native_->sync(*model_); !synced.ok())
+      log::warn(TRAY_LOG_TARGET, "menu da atualização: {}", synced.error());
   }
 
-  void open_menu(const app::AppState& state) override {
-    if (native_ && !state.layers().empty()) native_->open_menu_at_cursor();
+  void open_menu() override {
+    if (native_) native_->open_menu_at_cursor();
   }
 
-  std::optional<std::string> open_web_page(const std::string& address) override {
-    if (!is_web_address(address)) return "não é um endereço web";
-    if (!facilities_.open_web_page) return std::string("sem navegador");
+  Status open_web_page(const std::string& address) override {
+    if (!is_web_address(address)) return fail("não é um endereço web", ErrorCode::invalid_input);
+    if (!facilities_.open_web_page) return fail("sem navegador", ErrorCode::unsupported);
     return facilities_.open_web_page(address);
   }
 
@@ -71,16 +68,17 @@ public:
   }
 
 private:
-  MenuInputs inputs(const app::AppState& state) const {
+  MenuInputs inputs(const app::MenuState& menu) const {
     MenuInputs in;
-    in.prefs = state.preferences();
-    in.season = state.season();
-    in.active = state.active_kind();
-    in.supports_start_at_login = state.platform().supports_start_at_login();
-    if (in.supports_start_at_login) in.start_at_login = state.platform().start_at_login_enabled();
-    in.update_version = state.update_version();
+    in.prefs = menu.prefs;
+    in.season = menu.season;
+    in.active = menu.active;
+    in.supports_start_at_login = menu.supports_start_at_login;
+    in.start_at_login = menu.start_at_login;
+    in.update_version = menu.update_version;
+    // Asked only when there is an update to offer.
     in.install_folder_writable = !in.update_version || facilities_.install_folder_writable();
-    in.prefs_unsaved = state.prefs_unsaved();
+    in.prefs_unsaved = menu.prefs_unsaved;
     return in;
   }
 

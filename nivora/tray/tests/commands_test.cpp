@@ -26,10 +26,11 @@ struct ShellLog {
 class RecordingShell final : public Shell {
 public:
   explicit RecordingShell(ShellLog& log) : log_(log) {}
-  void refresh_menu(const AppState&) override { ++log_.refreshes; }
-  std::optional<std::string> open_web_page(const std::string& address) override {
+  void refresh_menu(const MenuState&) override { ++log_.refreshes; }
+  Status open_web_page(const std::string& address) override {
     log_.opened.push_back(address);
-    return log_.browser_error;
+    if (log_.browser_error) return fail(*log_.browser_error);
+    return Done{};
   }
   void show_error(const std::string& title, const std::string& text) override {
     log_.errors.push_back(title + ": " + text);
@@ -57,9 +58,10 @@ protected:
     sources.season = [] { return SeasonClock{Season::summer, EffectKind::tide}; };
     sources.shell = std::make_unique<RecordingShell>(shell_);
     sources.website = "https://example.test";
-    sources.install_update = [this](const update::Ready& ready) -> std::optional<std::string> {
+    sources.install_update = [this](const update::Ready& ready) -> Status {
       installed_.push_back(ready.version);
-      return install_error_;
+      if (install_error_) return fail(*install_error_);
+      return Done{};
     };
     state_ = std::make_unique<AppState>(platform_, clock_, proxy_,
                                         std::make_shared<render::recording::Instance>(journal_),

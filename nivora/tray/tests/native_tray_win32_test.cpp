@@ -114,9 +114,11 @@ TEST(Win32Tray, TheNativeMenuMirrorsTheModel) {
   MenuInputs in = inputs();
   TrayMenu model(en, in);
   model.refresh(in);
-  TrayResult created = create_native_tray(model, make_icon_image(), "Nivora App", [](std::string) {});
-  ASSERT_TRUE(created.tray) << created.error;
-  HMENU menu = native_menu_handle(*created.tray);
+  Result<std::unique_ptr<NativeTray>> created =
+      create_native_tray(model, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
+  NativeTray& tray = *created.value();
+  HMENU menu = native_menu_handle(tray);
 
   ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(model.items().size()));
   EXPECT_EQ(text_at(menu, 0), "Effect");
@@ -139,7 +141,7 @@ TEST(Win32Tray, TheNativeMenuMirrorsTheModel) {
   in.prefs.intensity = Level::low;
   in.prefs.paused = true;
   model.refresh(in);
-  EXPECT_FALSE(created.tray->sync(model));
+  EXPECT_TRUE(tray.sync(model).ok());
   EXPECT_TRUE(state_at(intensity, 0) & MFS_CHECKED);
   EXPECT_FALSE(state_at(intensity, 2) & MFS_CHECKED);
   EXPECT_TRUE(state_at(menu, 5) & MFS_CHECKED) << "pause";
@@ -165,14 +167,14 @@ TEST(Win32Tray, TheUpdateItemAppearsOnceAboveQuitWhateverTheOrder) {
 
     in.update_version = "0.2.0";
     model.refresh(in);
-    EXPECT_FALSE(tray->sync(model));
+    EXPECT_TRUE(tray->sync(model).ok());
     ASSERT_EQ(GetMenuItemCount(menu), without_update + 1);
     EXPECT_EQ(text_at(menu, without_update - 1), "Restart to update (version 0.2.0)");
     EXPECT_EQ(text_at(menu, without_update), "Quit Nivora App");
 
     in.update_version = "0.2.1";
     model.refresh(in);
-    EXPECT_FALSE(tray->sync(model));
+    EXPECT_TRUE(tray->sync(model).ok());
     EXPECT_EQ(GetMenuItemCount(menu), without_update + 1);
     EXPECT_EQ(text_at(menu, without_update - 1), "Restart to update (version 0.2.1)");
   }
@@ -315,15 +317,15 @@ TEST(Win32Tray, EveryLabelShowsItsAmpersandsLiterallyInEveryLanguage) {
 }
 
 TEST(Win32Hotkey, TheCombinationCanBeHeldOnlyOnce) {
-  HotkeyResult first = register_menu_hotkey([] {});
-  ASSERT_TRUE(first.hotkey) << first.error;
-  HotkeyResult second = register_menu_hotkey([] {});
-  EXPECT_FALSE(second.hotkey);
-  EXPECT_EQ(second.failure, HotkeyResult::Failure::registration);
-  EXPECT_FALSE(second.error.empty());
-  first.hotkey.reset();
-  HotkeyResult again = register_menu_hotkey([] {});
-  EXPECT_TRUE(again.hotkey) << "released with its object: " << again.error;
+  auto first = register_menu_hotkey([] {});
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto second = register_menu_hotkey([] {});
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.code(), ErrorCode::unsupported) << "the key is taken; the facility works";
+  EXPECT_FALSE(second.error().empty());
+  first.value().reset();
+  auto again = register_menu_hotkey([] {});
+  EXPECT_TRUE(again.ok()) << "released with its object: " << again.error();
 }
 
 }  // namespace

@@ -225,11 +225,11 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
   menu.refresh(in);
   std::mutex mutex;
   std::vector<std::string> commands;
-  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string id) {
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string id) {
     std::lock_guard lock(mutex);
     commands.push_back(std::move(id));
   });
-  ASSERT_TRUE(created.tray) << created.error;
+  ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return host.registered().starts_with("org.kde.StatusNotifierItem-"); }));
   const std::string service = host.registered();
 
@@ -263,7 +263,7 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
   // The state changes; the host reads the new check mark.
   in.prefs.paused = true;
   menu.refresh(in);
-  EXPECT_FALSE(created.tray->sync(menu));
+  EXPECT_TRUE(created.value()->sync(menu).ok());
   EXPECT_EQ(entry(host, service, "Pause").second, 1);
 }
 
@@ -273,8 +273,8 @@ TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirst
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
-  ASSERT_TRUE(created.tray) << created.error;
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
   EXPECT_TRUE(eventually([&] { return lines.contains("sem área de notificação (StatusNotifierWatcher)"); }));
   for (int appearance = 1; appearance <= 2; ++appearance) {
     Host late(/*with_watcher=*/true);
@@ -352,8 +352,8 @@ TEST_F(SniTrayTest, MalformedHugeOrUnknownCallsGetAnErrorAndTheItemKeepsServing)
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
-  ASSERT_TRUE(created.tray) << created.error;
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
   static constexpr const char* MENU = "com.canonical.dbusmenu";
@@ -403,8 +403,8 @@ TEST_F(SniTrayTest, FloodsOfCallsAreAnsweredAndClicksAreCoalesced) {
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
-  ASSERT_TRUE(created.tray) << created.error;
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
   const std::int32_t pause = entry(host, service, "Pause").first;
@@ -440,8 +440,8 @@ TEST_F(SniTrayTest, ALostBusIsLoggedAndTheItemComesBackWithTheBus) {
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  TrayResult created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
-  ASSERT_TRUE(created.tray) << created.error;
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
   bus_->stop();
   EXPECT_TRUE(eventually([&] { return lines.contains("ligação ao barramento de sessão perdida"); }));
   ASSERT_TRUE(bus_->start());

@@ -24,12 +24,12 @@ struct NativeLog {
 class FakeNativeTray final : public NativeTray {
 public:
   explicit FakeNativeTray(NativeLog& log) : log_(log) {}
-  std::optional<std::string> sync(const TrayMenu& menu) override {
+  Status sync(const TrayMenu& menu) override {
     ++log_.syncs;
     log_.checked.clear();
     collect(menu.items());
     log_.inserted_update = menu.inserted_update_id();
-    return std::nullopt;
+    return Done{};
   }
   void open_menu_at_cursor() override { ++log_.opens; }
 
@@ -68,11 +68,11 @@ TrayFacilities working(NativeLog& log, bool writable = true) {
         EXPECT_EQ(tooltip, "Nivora App");
         EXPECT_EQ(menu.find("special")->text, "Send a Paper Boat") << "named for the active effect";
         log.sink = std::move(sink);
-        return TrayResult{std::make_unique<FakeNativeTray>(log), {}};
+        return Result<std::unique_ptr<NativeTray>>(std::make_unique<FakeNativeTray>(log));
       },
       [](std::function<void()> press) {
         press();  // the shortcut pressed once
-        return HotkeyResult{std::make_unique<GlobalHotkey>(), HotkeyResult::Failure::none, {}};
+        return Result<std::unique_ptr<GlobalHotkey>>(std::make_unique<GlobalHotkey>());
       },
       [writable] { return writable; }, nullptr, nullptr};
 }
@@ -111,11 +111,9 @@ TEST(TrayShell, FailuresLeaveTheProgramRunningWithoutThem) {
   NativeLog native;
   TrayFacilities failing{
       [](const TrayMenu&, const IconImage&, const std::string&, CommandSink) {
-        return TrayResult{nullptr, "Shell_NotifyIconW: recusado"};
+        return Result<std::unique_ptr<NativeTray>>(fail("Shell_NotifyIconW: recusado"));
       },
-      [](std::function<void()>) {
-        return HotkeyResult{nullptr, HotkeyResult::Failure::registration, "já registado"};
-      },
+      [](std::function<void()>) { return Result<std::unique_ptr<GlobalHotkey>>(fail("já registado", ErrorCode::busy)); },
       [] { return true; }, nullptr, nullptr};
   Harness h(std::move(failing));
   EXPECT_TRUE(capture.contains("não foi possível criar o ícone da barra: Shell_NotifyIconW: recusado"));
@@ -129,7 +127,7 @@ TEST(TrayShell, AFacilityThatCannotStartIsReportedAsSuch) {
   NativeLog native;
   TrayFacilities facilities = working(native);
   facilities.register_hotkey = [](std::function<void()>) {
-    return HotkeyResult{nullptr, HotkeyResult::Failure::facility, "sem janela"};
+    return Result<std::unique_ptr<GlobalHotkey>>(fail("sem janela", ErrorCode::unsupported));
   };
   Harness h(std::move(facilities));
   EXPECT_TRUE(capture.contains("sem atalhos globais: sem janela"));

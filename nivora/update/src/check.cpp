@@ -99,7 +99,7 @@ Result<std::optional<std::string>> run_check(const UpdateContext& context) {
     remove_folder(folder);
     return Error{"o pacote não confere com o manifesto"};
   }
-  if (auto failure = replace_file(folder / PARTIAL_FILE, *staged)) return Error{*failure};
+  if (Status moved = replace_file(folder / PARTIAL_FILE, *staged); !moved.ok()) return moved.failure();
   if (auto failure = write_ready(context.staging, Ready{version, *staged, false, digest})) return Error{*failure};
   log::info(LOG_TARGET, "atualizações: versão {} pronta", version);
   return std::optional<std::string>(version);

@@ -37,7 +37,9 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
   std::optional<std::string> error = file.write(bytes);
   if (!error) error = file.sync();
   if (auto closed = file.close(); !error) error = closed;
-  if (!error) error = replace_file(temporary, target);
+  if (!error) {
+    if (const Status replaced = replace_file(temporary, target); !replaced.ok()) error = replaced.error();
+  }
   if (error) delete_file(temporary);
   return error;
 }

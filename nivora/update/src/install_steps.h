@@ -24,7 +24,10 @@ struct InstallSteps {
                                            const std::filesystem::path& mode_from, const std::string& sha256)>
       copy = copy_verified;
   // The previous executable back over the executable's path.
-  FileMove put_back = replace_file;
+  FileMove put_back = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+    const Status replaced = replace_file(from, to);
+    return replaced.ok() ? std::nullopt : std::optional<std::string>(replaced.error());
+  };
 };
 
 std::optional<std::string> install_update(const UpdateContext& context, const Ready& record,

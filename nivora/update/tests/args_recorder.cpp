@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) out << argv[i] << "\n";
   }
   // Appears whole, so a test polling for it never reads half a list.
-  return nivora::replace_file(partial, record) ? 1 : 0;
+  return nivora::replace_file(partial, record).ok() ? 0 : 1;
 }

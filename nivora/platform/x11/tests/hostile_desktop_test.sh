@@ -33,15 +33,18 @@ fresh_home() {
   chmod 700 "$home/run"
   printf '{"effect":"dandelions"}\n' > "$home/.config/Nivora App/prefs.json"
 }
-# Replaces the shell, so that a background run's $! is the program itself.
-# This run looks for crashes and memory errors under hostile input; leaks at exit
-# are left to the unit tests, because the whole program's exit also reports blocks
-# that Mesa's unloaded driver and libdbus keep (a known open item).
+# Replaces the shell, so that a background run's $! is the program itself. Leaks are
+# checked at every exit. Set aside: the block libdbus loses itself when it cannot
+# autolaunch a session bus (see the suppressions file), and blocks of a library that was
+# unloaded before the report (Mesa's driver, swrast_dri.so: its frames cannot be named,
+# so no suppression can match them); leak_report_clean tells those apart. The exit
+# status then says only how the program ended.
+leak_suppressions=$(cd "$(dirname "$0")" && pwd)/libdbus-leaks.supp
 with_home() {
   local home=$1
   shift
   exec env HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
-    NIVORA_STATS=1 ASAN_OPTIONS=detect_leaks=0 "$@"
+    NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0:exitcode=0" "$@"
 }
 log_of() { echo "$1/.local/share/Nivora App/nivora.log"; }
 wait_for_line() {  # FILE TEXT SECONDS
@@ -52,7 +55,14 @@ wait_for_line() {  # FILE TEXT SECONDS
   return 1
 }
 no_sanitizer_report() {
-  ! grep -qE "AddressSanitizer|LeakSanitizer|runtime error:" "$1"
+  ! grep -qE "ERROR: AddressSanitizer|runtime error:" "$1"
+}
+# True unless LeakSanitizer reports a leak other than an indirect one allocated from an
+# unloaded library.
+leak_report_clean() {
+  awk '/^(Direct|Indirect) leak/ { kind = $1; next }
+       kind != "" && /^ +#1 / { if (kind == "Direct" || $0 !~ /<unknown module>/) bad = 1; kind = "" }
+       END { exit bad }' "$1"
 }
 
 # --- A hostile desktop. ---
@@ -99,6 +109,7 @@ status=0
 wait "$app" || status=$?
 if [[ $status == 0 ]]; then pass "a termination request ends it with status 0"; else fail "exit status $status"; fi
 if no_sanitizer_report "$out/program.stderr"; then pass "no sanitizer report"; else fail "sanitizer report in program.stderr"; fi
+if leak_report_clean "$out/program.stderr"; then pass "no leak at exit"; else fail "leaks reported in program.stderr"; fi
 [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
 cp "$log" "$out/hostile.log" 2>/dev/null || true
 
@@ -133,6 +144,7 @@ if grep -qF "a ligação ao servidor X perdeu-se" "$log"; then pass "the log say
 else fail "the log lacks the lost server"; fi
 if ! grep -qF "X connection to" "$out/lost.stderr"; then pass "not Xlib's own exit"; else fail "Xlib's default handler ran"; fi
 if no_sanitizer_report "$out/lost.stderr"; then pass "no sanitizer report"; else fail "sanitizer report in lost.stderr"; fi
+if leak_report_clean "$out/lost.stderr"; then pass "no leak at exit"; else fail "leaks reported in lost.stderr"; fi
 cp "$log" "$out/lost.log" 2>/dev/null || true
 
 echo "artefacts: $out"

@@ -259,7 +259,7 @@ void SniTray::serve() {
   }
 }
 
-std::optional<std::string> SniTray::sync(const TrayMenu& menu) {
+Result<Done> SniTray::sync(const TrayMenu& menu) {
   std::uint32_t revision = 0;
   {
     std::lock_guard lock(mutex_);
@@ -268,13 +268,13 @@ std::optional<std::string> SniTray::sync(const TrayMenu& menu) {
     snapshot_.revision = revision = next;
   }
   std::lock_guard lock(bus_mutex_);
-  if (bus_ == nullptr) return std::nullopt;  // hosts read the new layout after the reconnection
+  if (bus_ == nullptr) return Done{};  // hosts read the new layout after the reconnection
   DBusMessage* signal = dbus_message_new_signal(MENU_PATH, MENU_INTERFACE, "LayoutUpdated");
   const std::int32_t parent = 0;
   dbus_message_append_args(signal, DBUS_TYPE_UINT32, &revision, DBUS_TYPE_INT32, &parent, DBUS_TYPE_INVALID);
   dbus_connection_send(bus_, signal, nullptr);
   dbus_message_unref(signal);
-  return std::nullopt;
+  return Done{};
 }
 
 std::string SniTray::take(DBusError& error, const char* fallback) {

@@ -44,7 +44,7 @@ public:
   SniTray(const SniTray&) = delete;
   SniTray& operator=(const SniTray&) = delete;
 
-  std::optional<std::string> sync(const TrayMenu& menu) override;
+  Result<Done> sync(const TrayMenu& menu) override;
   // The host shows this menu itself when the user clicks the item; a program cannot ask it to.
   void open_menu_at_cursor() override {}
 

@@ -9,10 +9,10 @@ namespace nivora::tray {
 namespace {
 
 // rundll32 hands the address to the system's protocol handler, which opens the browser.
-std::optional<std::string> open_in_browser(const std::string& address) {
+Status open_in_browser(const std::string& address) {
   wchar_t system_dir[MAX_PATH] = {};
   const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "GetSystemDirectoryW: " + win32::last_error_message();
+  if (n == 0 || n >= MAX_PATH) return fail("GetSystemDirectoryW: " + win32::last_error_message());
   const std::wstring program = std::wstring(system_dir) + L"\\rundll32.exe";
   // The address holds no quotes or control characters (checked by the shell), so one
   // pair of quotes keeps it a single argument.
@@ -22,11 +22,11 @@ std::optional<std::string> open_in_browser(const std::string& address) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    return win32::last_error_message();
+    return fail(win32::last_error_message());
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return std::nullopt;
+  return Done{};
 }
 
 void show_error_box(const std::string& title, const std::string& text) {

@@ -1,8 +1,8 @@
 // Ctrl+Alt+Win+K through RegisterHotKey on a hidden message-only window.
 #include <windows.h>
 
+#include "nivora/base/win32_text.h"
 #include "nivora/tray/native_tray.h"
-#include "wide_text.h"
 
 namespace nivora::tray {
 namespace {
@@ -20,29 +20,24 @@ public:
     if (window_ != nullptr) DestroyWindow(window_);
   }
 
-  HotkeyResult::Failure create(std::string& error) {
+  Status create() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &Win32Hotkey::window_proc;
     wc.hInstance = instance;
     wc.lpszClassName = WINDOW_CLASS;
-    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      error = "RegisterClassExW: " + win32::error_text(GetLastError());
-      return HotkeyResult::Failure::facility;
-    }
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+      return fail("RegisterClassExW: " + win32::last_error_message(), ErrorCode::unsupported);
     window_ = CreateWindowExW(0, WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-    if (window_ == nullptr) {
-      error = "CreateWindowExW: " + win32::error_text(GetLastError());
-      return HotkeyResult::Failure::facility;
-    }
+    if (window_ == nullptr) return fail("CreateWindowExW: " + win32::last_error_message(), ErrorCode::unsupported);
     // No auto-repeat: holding the keys opens the menu once.
     if (!RegisterHotKey(window_, HOTKEY_ID, MOD_CONTROL | MOD_ALT | MOD_WIN | MOD_NOREPEAT, MENU_KEY)) {
-      error = win32::error_text(GetLastError());
-      return HotkeyResult::Failure::registration;
+      const DWORD code = GetLastError();
+      return fail(win32::system_message(code), code == ERROR_HOTKEY_ALREADY_REGISTERED ? ErrorCode::busy : ErrorCode::failed);
     }
     registered_ = true;
-    return HotkeyResult::Failure::none;
+    return Done{};
   }
 
 private:
@@ -66,12 +61,10 @@ private:
 
 }  // namespace
 
-HotkeyResult register_menu_hotkey(std::function<void()> on_press) {
+Result<std::unique_ptr<GlobalHotkey>> register_menu_hotkey(std::function<void()> on_press) {
   auto hotkey = std::make_unique<Win32Hotkey>(std::move(on_press));
-  HotkeyResult result;
-  result.failure = hotkey->create(result.error);
-  if (result.failure == HotkeyResult::Failure::none) result.hotkey = std::move(hotkey);
-  return result;
+  if (Status created = hotkey->create(); !created.ok()) return created.failure();
+  return std::unique_ptr<GlobalHotkey>(std::move(hotkey));
 }
 
 }  // namespace nivora::tray

@@ -114,18 +114,18 @@ public:
     return Done{};
   }
 
-  std::optional<std::string> sync(const TrayMenu& menu) override {
+  Status sync(const TrayMenu& menu) override {
     sync_items(menu.items());
     if (menu.inserted_update_id() && !update_inserted_) {
       update_inserted_ = true;  // one attempt only, whatever its outcome
       const MenuItem* item = menu.find(*menu.inserted_update_id());
       const int count = GetMenuItemCount(menu_);
-      if (item == nullptr || count < 1) return "o menu não tem onde inserir";
+      if (item == nullptr || count < 1) return fail("o menu não tem onde inserir");
       if (!insert_item(menu_, static_cast<UINT>(count - 1), *item)) {
-        return "InsertMenuItemW: " + last_error_message();
+        return fail("InsertMenuItemW: " + last_error_message());
       }
     }
-    return std::nullopt;
+    return Done{};
   }
 
   HMENU menu() const { return menu_; }
@@ -334,15 +334,13 @@ Result<std::unique_ptr<NativeTray>> create_win32_tray(const TrayMenu& menu, cons
                                                       Win32TrayOptions options) {
   auto tray = std::make_unique<Win32Tray>(std::move(on_command), widen(tooltip), std::move(options));
   if (Status created = tray->create(menu, icon); !created.ok()) return created.failure();
-  if (auto error = tray->sync(menu)) return fail(*error);
+  if (Status synced = tray->sync(menu); !synced.ok()) return synced.failure();
   return std::unique_ptr<NativeTray>(std::move(tray));
 }
 
-TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
-                              CommandSink on_command) {
-  auto created = create_win32_tray(menu, icon, tooltip, std::move(on_command), Win32TrayOptions{});
-  if (!created.ok()) return {nullptr, created.error()};
-  return {std::move(created).value(), {}};
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
+                                                       const std::string& tooltip, CommandSink on_command) {
+  return create_win32_tray(menu, icon, tooltip, std::move(on_command), Win32TrayOptions{});
 }
 
 }  // namespace nivora::tray

@@ -61,9 +61,8 @@ struct AppSources {
   std::int64_t seed_time_ns = 1;                        // system time, seeds the effects
   std::shared_ptr<UpdateChecker> updates;               // null: no update checks
   std::unique_ptr<Shell> shell;                         // null: no tray, menu or hotkey
-  // Installs a staged update and starts it; an error text on failure. Empty: the
-  // update module's installer.
-  std::function<std::optional<std::string>(const update::Ready&)> install_update;
+  // Installs a staged update and starts it. Empty: the update module's installer.
+  std::function<Status(const update::Ready&)> install_update;
   std::string website;  // the product website's base address, without a trailing "/"
 
   static AppSources system();
@@ -98,6 +97,8 @@ public:
   // Derives the policy from the stored power state and the pause preference.
   void recompute_policy();
   void refresh_menu();
+  // What the tray menu shows now.
+  MenuState menu_state() const;
   // Every layer's effect gets the intensity level value times the power scale.
   void apply_intensity();
   // Every layer's scene gets the corner radius and `changed`; every effect the snow settings.
@@ -184,7 +185,7 @@ private:
   std::map<std::string, RetrySchedule> layer_retries_;
 
   std::optional<std::filesystem::path> staging_folder_;
-  std::function<std::optional<std::string>(const update::Ready&)> install_update_;
+  std::function<Status(const update::Ready&)> install_update_;
   std::string website_;
 
   std::shared_ptr<UpdateChecker> updates_;

@@ -52,6 +52,10 @@ Floor floor_of(const MonitorInfo& monitor);
 // (the platform's radius for automatic), times the monitor's scale.
 float scene_corner_radius(const Preferences& prefs, double system_radius, double monitor_scale);
 
+// A desktop rectangle in the pixels of the monitor's layer: from the monitor's
+// origin, times its pixel factor, not clipped. A point is an empty rectangle.
+Rect to_layer_pixels(const MonitorInfo& monitor, const RectF64& desktop);
+
 // The taskbar in layer pixels.
 Rect dock_rect(const MonitorInfo& monitor);
 

@@ -8,34 +8,48 @@
 #include <string>
 
 #include "nivora/app/event_loop.h"
+#include "nivora/base/result.h"
+#include "nivora/clock/season.h"
+#include "nivora/core/effect.h"
+#include "nivora/i18n/translator.h"
+#include "nivora/prefs/preferences.h"
 
+// Results without a value are spelled Result<Done> in this seam: the Linux host
+// includes it beside Xlib, whose Status macro would rename nivora::Status.
 namespace nivora::app {
 
-class AppState;
+// What the menu shows, as the application state has it when the menu is built or refreshed.
+struct MenuState {
+  Preferences prefs;
+  SeasonClock season;
+  EffectKind active = EffectKind::frost;
+  bool supports_start_at_login = false;
+  std::optional<bool> start_at_login;  // nothing when it could not be read
+  std::optional<std::string> update_version;
+  bool prefs_unsaved = false;  // changes made now will be lost at exit
+};
 
 class Shell {
 public:
   virtual ~Shell() = default;  // removes the tray icon, then unregisters the hotkey
 
-  // Builds the tray icon and its menu (with the special-action text of the active
-  // kind); every activated item posts MenuCommand through `proxy`. An error text
-  // when the tray cannot be created; the program then runs without it.
-  virtual std::optional<std::string> create_tray(const AppState& /*state*/,
-                                                 std::optional<bool> /*start_at_login*/,
-                                                 std::shared_ptr<EventProxy> /*proxy*/) {
-    return std::nullopt;
+  // Builds the tray icon and its menu in the translator's language; every activated
+  // item posts MenuCommand through `proxy`. When the tray cannot be created the
+  // program runs without it.
+  virtual Result<Done> create_tray(const Translator& /*translator*/, const MenuState& /*menu*/,
+                             std::shared_ptr<EventProxy> /*proxy*/) {
+    return Done{};
   }
   // Registers the global hotkey; a key press posts OpenMenu through `proxy`.
   // Failures are logged here and leave the program without a hotkey.
   virtual void register_hotkey(std::shared_ptr<EventProxy> /*proxy*/) {}
   // Brings texts, check marks and the update item in line with the state.
-  virtual void refresh_menu(const AppState& /*state*/) {}
+  virtual void refresh_menu(const MenuState& /*menu*/) {}
   // Opens the menu at the mouse cursor.
-  virtual void open_menu(const AppState& /*state*/) {}
-  // Opens an address in the default browser without waiting; an error text when the
-  // browser cannot be started.
-  virtual std::optional<std::string> open_web_page(const std::string& /*address*/) {
-    return std::string("sem navegador");
+  virtual void open_menu() {}
+  // Opens an address in the default browser without waiting.
+  virtual Result<Done> open_web_page(const std::string& /*address*/) {
+    return fail("sem navegador", ErrorCode::unsupported);
   }
   // A message box with no owner, on top and in front; returns when it is closed.
   virtual void show_error(const std::string& /*title*/, const std::string& /*text*/) {}

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "nivora/base/result.h"
@@ -39,9 +38,8 @@ enum class WriteMode : std::uint8_t { truncate, append };
 Result<FileHandle> open_regular_file_for_writing(const std::filesystem::path& path, WriteMode mode);
 
 // Moves `from` over `to`, replacing `to` in one step: readers see either the old
-// or the new file, never a partial one. Returns the system's error text on failure
-// (the updater's file-move seam shares this shape).
-std::optional<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// or the new file, never a partial one. Fails with io and the system's error text.
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The system's text for an error code (errno on POSIX, GetLastError on Windows), UTF-8.
 std::string system_error_text(int code);

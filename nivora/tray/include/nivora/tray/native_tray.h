@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "nivora/base/result.h"
 #include "nivora/tray/icon_image.h"
 #include "nivora/tray/menu_model.h"
 
@@ -20,19 +20,14 @@ class NativeTray {
 public:
   virtual ~NativeTray() = default;
   // Brings the native menu in line with the model: texts, check states, enabled flags and
-  // the one-time update item. An error text when the update item could not be inserted.
-  virtual std::optional<std::string> sync(const TrayMenu& menu) = 0;
+  // the one-time update item. Fails when the update item could not be inserted.
+  virtual Result<Done> sync(const TrayMenu& menu) = 0;
   // Shows the menu at the mouse cursor; what the user picks arrives through the sink.
   virtual void open_menu_at_cursor() = 0;
 };
 
-struct TrayResult {
-  std::unique_ptr<NativeTray> tray;
-  std::string error;  // set when tray is null
-};
-
-TrayResult create_native_tray(const TrayMenu& menu, const IconImage& icon, const std::string& tooltip,
-                              CommandSink on_command);
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
+                                                       const std::string& tooltip, CommandSink on_command);
 
 // The Ctrl+Alt+Win+K registration; released with this object.
 class GlobalHotkey {
@@ -40,14 +35,9 @@ public:
   virtual ~GlobalHotkey() = default;
 };
 
-struct HotkeyResult {
-  std::unique_ptr<GlobalHotkey> hotkey;
-  // Which step failed: the facility ("sem atalhos globais") or the key ("atalho … indisponível").
-  enum class Failure : std::uint8_t { none, facility, registration } failure = Failure::none;
-  std::string error;
-};
-
-// `on_press` runs on the main thread for each press (held keys do not repeat).
-HotkeyResult register_menu_hotkey(std::function<void()> on_press);
+// `on_press` runs on the main thread for each press (held keys do not repeat). Fails
+// with `unsupported` when the hotkey facility itself cannot be created, with another
+// code when the key cannot be registered (another program holds it).
+Result<std::unique_ptr<GlobalHotkey>> register_menu_hotkey(std::function<void()> on_press);
 
 }  // namespace nivora::tray

@@ -11,12 +11,15 @@ namespace nivora::tray {
 
 // What the operating system provides; tests pass fakes.
 struct TrayFacilities {
-  std::function<TrayResult(const TrayMenu&, const IconImage&, const std::string&, CommandSink)> create_tray;
-  std::function<HotkeyResult(std::function<void()>)> register_hotkey;
+  std::function<Result<std::unique_ptr<NativeTray>>(const TrayMenu&, const IconImage&, const std::string&,
+                                                    CommandSink)>
+      create_tray;
+  // Fails with `unsupported` when there is no hotkey facility, otherwise when the key is taken.
+  std::function<Result<std::unique_ptr<GlobalHotkey>>(std::function<void()>)> register_hotkey;
   // Whether an update can be installed in place (else the menu offers the download).
   std::function<bool()> install_folder_writable;
-  // Starts the default browser on a web address; an error text when it cannot.
-  std::function<std::optional<std::string>(const std::string&)> open_web_page;
+  // Starts the default browser on a web address.
+  std::function<Result<Done>(const std::string&)> open_web_page;
   // An error message box with no owner window, on top.
   std::function<void(const std::string& title, const std::string& text)> show_error;
 };
