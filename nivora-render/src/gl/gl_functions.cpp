@@ -9,8 +9,7 @@ TimerFunctions load_timer_functions(ProcLookup lookup) {
   TimerFunctions t;
   t.GenQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(lookup("glGenQueries"));
   t.DeleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(lookup("glDeleteQueries"));
-  t.BeginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(lookup("glBeginQuery"));
-  t.EndQuery = reinterpret_cast<PFNGLENDQUERYPROC>(lookup("glEndQuery"));
+  t.QueryCounter = reinterpret_cast<PFNGLQUERYCOUNTERPROC>(lookup("glQueryCounter"));
   t.GetQueryObjectiv = reinterpret_cast<PFNGLGETQUERYOBJECTIVPROC>(lookup("glGetQueryObjectiv"));
   t.GetQueryObjectui64v = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(lookup("glGetQueryObjectui64v"));
   return t;

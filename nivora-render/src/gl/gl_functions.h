@@ -87,13 +87,12 @@ struct Functions {
   PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 };
 
-// Time-elapsed queries (core since OpenGL 3.3, yet not every driver has them); null
+// Timestamp queries (core since OpenGL 3.3, yet not every driver has them); null
 // where absent, and then GPU time is not measured.
 struct TimerFunctions {
   PFNGLGENQUERIESPROC GenQueries = nullptr;
   PFNGLDELETEQUERIESPROC DeleteQueries = nullptr;
-  PFNGLBEGINQUERYPROC BeginQuery = nullptr;
-  PFNGLENDQUERYPROC EndQuery = nullptr;
+  PFNGLQUERYCOUNTERPROC QueryCounter = nullptr;
   PFNGLGETQUERYOBJECTIVPROC GetQueryObjectiv = nullptr;
   PFNGLGETQUERYOBJECTUI64VPROC GetQueryObjectui64v = nullptr;
 };

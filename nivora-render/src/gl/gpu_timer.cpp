@@ -6,27 +6,25 @@ namespace nivora::render::gl {
 
 GpuTimer::GpuTimer(std::shared_ptr<Context> context) : context_(std::move(context)) {
   const TimerFunctions& t = timer_api();
-  usable_ = t.GenQueries && t.DeleteQueries && t.BeginQuery && t.EndQuery && t.GetQueryObjectiv &&
-            t.GetQueryObjectui64v;
-  if (usable_) t.GenQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
+  usable_ = t.GenQueries && t.DeleteQueries && t.QueryCounter && t.GetQueryObjectiv && t.GetQueryObjectui64v;
+  if (usable_) t.GenQueries(static_cast<GLsizei>(names_.size()), names_.data());
 }
 
 GpuTimer::~GpuTimer() {
   // Query names of a context that is not current are not this one's to touch.
   if (!usable_ || !context_ || !context_->is_current()) return;
-  end();
-  timer_api().DeleteQueries(static_cast<GLsizei>(queries_.size()), queries_.data());
+  timer_api().DeleteQueries(static_cast<GLsizei>(names_.size()), names_.data());
 }
 
 void GpuTimer::begin() {
-  if (!usable_ || running_ || waiting_ == queries_.size()) return;
-  timer_api().BeginQuery(GL_TIME_ELAPSED, queries_[(oldest_ + waiting_) % queries_.size()]);
+  if (!usable_ || running_ || waiting_ == SLOTS) return;
+  timer_api().QueryCounter(start_of((oldest_ + waiting_) % SLOTS), GL_TIMESTAMP);
   running_ = true;
 }
 
 void GpuTimer::end() {
   if (!running_) return;
-  timer_api().EndQuery(GL_TIME_ELAPSED);
+  timer_api().QueryCounter(stop_of((oldest_ + waiting_) % SLOTS), GL_TIMESTAMP);
   running_ = false;
   ++waiting_;
 }
@@ -34,16 +32,17 @@ void GpuTimer::end() {
 std::optional<std::chrono::nanoseconds> GpuTimer::take_finished() {
   const TimerFunctions& t = timer_api();
   std::optional<std::chrono::nanoseconds> total;
-  // Queries finish in the order they were ended: stop at the first still running.
+  // Slots finish in the order they were ended: stop at the first still running.
   while (waiting_ > 0) {
-    const GLuint query = queries_[oldest_];
     GLint available = GL_FALSE;
-    t.GetQueryObjectiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
+    t.GetQueryObjectiv(stop_of(oldest_), GL_QUERY_RESULT_AVAILABLE, &available);
     if (available != GL_TRUE) break;
-    GLuint64 elapsed = 0;
-    t.GetQueryObjectui64v(query, GL_QUERY_RESULT, &elapsed);
-    total = total.value_or(std::chrono::nanoseconds{}) + std::chrono::nanoseconds(elapsed);
-    oldest_ = (oldest_ + 1) % queries_.size();
+    GLuint64 start = 0;
+    GLuint64 stop = 0;
+    t.GetQueryObjectui64v(start_of(oldest_), GL_QUERY_RESULT, &start);
+    t.GetQueryObjectui64v(stop_of(oldest_), GL_QUERY_RESULT, &stop);
+    if (stop >= start) total = total.value_or(std::chrono::nanoseconds{}) + std::chrono::nanoseconds(stop - start);
+    oldest_ = (oldest_ + 1) % SLOTS;
     --waiting_;
   }
   return total;

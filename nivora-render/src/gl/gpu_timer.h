@@ -1,5 +1,7 @@
-// GPU time of submitted work through OpenGL time-elapsed queries, read a frame or
-// two later and never waited for.
+// GPU time of submitted work through OpenGL timestamp queries at its start and end,
+// read a frame or two later and never waited for. (Time-elapsed queries would be
+// simpler, but llvmpipe reports nonsense for one that spans more than one of its
+// scenes, as a frame with a read-back does.)
 #pragma once
 
 #include <array>
@@ -23,7 +25,7 @@ public:
   GpuTimer& operator=(const GpuTimer&) = delete;
 
   // Starts timing the commands that follow, unless a measurement is running or every
-  // query still waits for its result (then this work goes unmeasured).
+  // slot still waits for its result (then this work goes unmeasured).
   void begin();
   // Ends the running measurement, if any.
   void end();
@@ -32,13 +34,16 @@ public:
 
 private:
   // Enough for the results of three frames in flight plus the one being recorded.
-  static constexpr std::size_t QUERIES = 4;
+  static constexpr std::size_t SLOTS = 4;
+  // Each slot has a start and a stop timestamp query.
+  GLuint start_of(std::size_t slot) const { return names_[2 * slot]; }
+  GLuint stop_of(std::size_t slot) const { return names_[2 * slot + 1]; }
 
   std::shared_ptr<Context> context_;
-  std::array<GLuint, QUERIES> queries_{};
+  std::array<GLuint, 2 * SLOTS> names_{};
   bool usable_ = false;
-  std::size_t oldest_ = 0;   // the oldest query waiting for its result
-  std::size_t waiting_ = 0;  // queries ended and not yet read
+  std::size_t oldest_ = 0;   // the oldest slot waiting for its result
+  std::size_t waiting_ = 0;  // slots ended and not yet read
   bool running_ = false;
 };
 
