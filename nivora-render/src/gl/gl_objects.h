@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gl/gl_functions.h"
+#include "gl/gpu_timer.h"
 #include "nivora/render/gpu.h"
 
 namespace nivora::render::gl {
@@ -166,7 +167,8 @@ private:
 
 class Device final : public gpu::Device {
 public:
-  explicit Device(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+  Device(std::shared_ptr<Context> context, std::shared_ptr<GpuTimer> timer)
+      : context_(std::move(context)), timer_(std::move(timer)) {}
   gpu::Created<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
   gpu::Created<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
   gpu::Created<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
@@ -190,18 +192,24 @@ private:
     return object;
   }
   std::shared_ptr<Context> context_;
+  std::shared_ptr<GpuTimer> timer_;  // times from the encoder to the submit
   std::shared_ptr<CommandEncoder> encoder_;
   mutable Status health_ = Done{};
 };
 
 class Queue final : public gpu::Queue {
 public:
+  explicit Queue(std::shared_ptr<GpuTimer> timer) : timer_(std::move(timer)) {}
   void write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
                     std::span<const std::byte> bytes) override;
   void write_texture(gpu::Texture& texture, std::span<const std::byte> bytes,
                      std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
                      std::uint32_t width, std::uint32_t height) override;
   void submit(const std::shared_ptr<gpu::CommandBuffer>& commands) override;
+  std::optional<std::chrono::nanoseconds> take_gpu_time() override;
+
+private:
+  std::shared_ptr<GpuTimer> timer_;
 };
 
 }  // namespace nivora::render::gl
