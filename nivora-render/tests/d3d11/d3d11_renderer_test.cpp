@@ -26,16 +26,18 @@ const gpu::ShaderSource& hlsl(ShaderProgram program) {
 }
 
 TEST(TranslatedHlsl, UsesOnlyTheRegistersTheBackendBinds) {
-  // Uniforms b0, grid texture t1, sampler s2: the bind group's binding numbers.
+  // Uniforms b0, grid texture t1, sampler s2, terms texture t3: the bind group's binding numbers.
   const std::regex register_use(R"(register\((\w+)\))");
-  for (ShaderProgram program : {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora,
-                                ShaderProgram::tide, ShaderProgram::mist}) {
+  for (ShaderProgram program :
+       {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora, ShaderProgram::tide,
+        ShaderProgram::mist, ShaderProgram::frost_terms, ShaderProgram::aurora_terms, ShaderProgram::tide_terms,
+        ShaderProgram::mist_terms}) {
     for (std::string_view text : {hlsl(program).vertex, hlsl(program).fragment}) {
       const std::string s(text);
       int bound = 0;
       for (auto it = std::sregex_iterator(s.begin(), s.end(), register_use); it != std::sregex_iterator(); ++it) {
         const std::string slot = (*it)[1];
-        EXPECT_TRUE(slot == "b0" || slot == "t1" || slot == "s2")
+        EXPECT_TRUE(slot == "b0" || slot == "t1" || slot == "s2" || slot == "t3")
             << "program " << static_cast<int>(program) << " binds " << slot;
         ++bound;
       }
