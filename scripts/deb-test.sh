@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package end to end: builds it with cpack from a Release build, checks its
-# contents (and lintian's and the desktop-file validator's verdicts where installed),
-# installs it with apt on this machine, starts the program from PATH (--help, and on a
-# desktop a real start that must draw a layer and end with 0 on SIGTERM), then purges it
-# and checks that nothing is left. Changes the system's packages: run it on a test
+# contents (and the verdicts of lintian, appstreamcli and desktop-file-validate where
+# installed), installs it with apt on this machine, starts the program from PATH (--help,
+# and on a desktop a real start that must draw a layer and end with 0 on SIGTERM), then
+# purges it and checks that nothing is left. Changes the system's packages: run it on a test
 # machine, never beside an installed copy of the program.
 #   scripts/deb-test.sh [BUILD_DIR]     (default build/rel)
 set -euo pipefail
@@ -32,6 +32,10 @@ done
 [[ $(dpkg-deb -f "$deb" Depends) == *libgtk-3-0* ]] || fail "the dependencies do not come from the libraries"
 pass "contents and dependencies"
 if command -v lintian >/dev/null; then lintian --fail-on error "$deb" && pass "lintian"; else echo "skip: lintian not installed"; fi
+if command -v appstreamcli >/dev/null; then
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/metainfo/nivora-app.metainfo.xml >"${TMPDIR:-/tmp}/nivora-app.metainfo.xml"
+  appstreamcli validate --no-net "${TMPDIR:-/tmp}/nivora-app.metainfo.xml" >/dev/null && pass "AppStream metainfo"
+fi
 if command -v desktop-file-validate >/dev/null; then
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/nivora-app.desktop >"${TMPDIR:-/tmp}/nivora-app.desktop"
   desktop-file-validate "${TMPDIR:-/tmp}/nivora-app.desktop" && pass "desktop entry"

@@ -18,6 +18,7 @@ packages=(
   xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool
   clang libclang-rt-14-dev
   nsis osslsigncode zip openssl
+  lintian appstream
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -9,6 +9,7 @@ set(NIVORA_ICON_SIZES 16 22 24 32 48 64 128)
 
 configure_file(${_share}/metainfo/nivora-app.metainfo.xml ${_staged}/nivora-app.metainfo.xml @ONLY)
 configure_file(${_share}/man/nivora-app.1 ${_staged}/nivora-app.1 @ONLY)
+configure_file(${_share}/doc/changelog.Debian.in ${_staged}/changelog @ONLY)
 
 find_program(NIVORA_GZIP gzip REQUIRED)
 add_custom_command(
@@ -17,19 +18,26 @@ add_custom_command(
   DEPENDS ${_staged}/nivora-app.1
   COMMENT "Compressing the man page")
 add_custom_command(
+  OUTPUT ${_staged}/changelog.gz
+  COMMAND ${NIVORA_GZIP} -9 -n -c ${_staged}/changelog > ${_staged}/changelog.gz
+  DEPENDS ${_staged}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_command(
   OUTPUT ${_staged}/icons/stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_staged}/icons
   COMMAND $<TARGET_FILE:nivora-icon-png> ${_staged}/icons ${NIVORA_ICON_SIZES}
   COMMAND ${CMAKE_COMMAND} -E touch ${_staged}/icons/stamp
   DEPENDS nivora-icon-png
   COMMENT "Drawing the hicolor icons")
-add_custom_target(nivora-package-files ALL DEPENDS ${_staged}/nivora-app.1.gz ${_staged}/icons/stamp)
+add_custom_target(nivora-package-files ALL DEPENDS ${_staged}/nivora-app.1.gz ${_staged}/changelog.gz
+                                                   ${_staged}/icons/stamp)
 
 install(TARGETS nivora-program RUNTIME DESTINATION bin)
 install(FILES ${_share}/applications/nivora-app.desktop DESTINATION share/applications)
 install(FILES ${_staged}/nivora-app.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${_staged}/nivora-app.1.gz DESTINATION share/man/man1)
 install(DIRECTORY ${_staged}/icons/ DESTINATION share/icons/hicolor PATTERN stamp EXCLUDE)
+install(FILES ${_share}/doc/copyright ${_staged}/changelog.gz DESTINATION share/doc/nivora-app)
 
 set(CPACK_PACKAGE_NAME nivora-app)
 set(CPACK_PACKAGE_VENDOR "Nivora")

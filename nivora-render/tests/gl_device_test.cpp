@@ -2,6 +2,8 @@
 // handing out a program that draws garbage.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "gl_fixture.h"
 
 namespace nivora::render {
@@ -52,6 +54,19 @@ TEST_F(GlDevice, ProgramThatDoesNotLinkIsRefused) {
 }
 
 TEST_F(GlDevice, WorkingContextIsNotReportedLost) { EXPECT_TRUE(device().health().ok()); }
+
+TEST_F(GlDevice, QueueReportsTheGpuTimeOfFinishedFramesOnce) {
+  gpu::Queue& queue = *shared_context().value()->queue;
+  (void)queue.take_gpu_time();  // what earlier tests drew
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) (void)draw(blank_frame());  // read back, so finished
+  const auto wall = std::chrono::steady_clock::now() - start;
+  const auto measured = queue.take_gpu_time();
+  ASSERT_TRUE(measured) << "llvmpipe and every desktop driver have timer queries";
+  EXPECT_GT(measured->count(), 0);
+  EXPECT_LE(*measured, wall) << "the GPU cannot have worked longer than the frames took";
+  EXPECT_FALSE(queue.take_gpu_time()) << "nothing finished since";
+}
 
 }  // namespace
 }  // namespace nivora::render

@@ -9,15 +9,48 @@
 namespace nivora {
 namespace {
 
+// The grid's cell, × scale, and the size of the noise features in cells.
+constexpr float CELL = 8.0f;
+constexpr float NOISE_CELLS = 6.0f;
+constexpr int NOISE_OCTAVES = 3;
 // Targets this faint would only leave a haze that never clears.
 constexpr float MIN_TARGET = 0.12f;
-// noise + 0.45 scales the frost bands; noise lies in [0, 1].
+// noise + NOISE_BAND_BASE scales the frost bands; noise lies in [0, 1].
+constexpr float NOISE_BAND_BASE = 0.45f;
 constexpr float MAX_NOISE_BAND = 1.45f;
 // exp(-x) stays safely below MIN_TARGET beyond this (ln(1 / 0.12) ≈ 2.1203).
 constexpr float FAINT_FALLOFF = 2.14f;
+// Cells targeted above HEAD_START_TARGET start at this share of their target.
 constexpr float HEAD_START_TARGET = 0.8f;
+constexpr float HEAD_START_SHARE = 0.5f;
+// Frost along the screen's edges: bands EDGE_BAND_CELLS wide, up to CORNER_BOOST
+// more within CORNER_REACH_CELLS of a corner.
+constexpr float EDGE_BAND_CELLS = 2.6f;
+constexpr float CORNER_REACH_CELLS = 4.0f;
+constexpr float CORNER_BOOST = 0.3f;
+// Frost around windows: bands this many cells wide outside and inside the edge,
+// looked for this many outer bands away.
+constexpr float WINDOW_BAND_OUT_CELLS = 2.4f;
+constexpr float WINDOW_BAND_IN_CELLS = 1.3f;
+constexpr float WINDOW_REACH_BANDS = 3.0f;
+// Growth: ice rises by (target + GROWTH_TARGET_BASE) × speed × GROWTH_RATE per
+// second, at a speed of intensity + GROWTH_SPEED_BASE, and melts by MELT_RATE. A
+// cell grows by itself above SELF_SEEDING_TARGET, elsewhere only next to a cell
+// frosted above SEEDING_NEIGHBOUR.
+constexpr float GROWTH_TARGET_BASE = 0.4f;
+constexpr float GROWTH_RATE = 0.22f;
+constexpr float GROWTH_SPEED_BASE = 0.5f;
+constexpr float MELT_RATE = 0.3f;
+constexpr float SELF_SEEDING_TARGET = 0.85f;
+constexpr float SEEDING_NEIGHBOUR = 0.45f;
 constexpr float WIPE_RADIUS = 42.0f;
 constexpr float WIPE_HOLD_SECONDS = 2.5f;
+// The cursor's path is wiped at points half a radius apart, at most this many a step.
+constexpr float WIPE_STEP_RADII = 0.5f;
+constexpr float MAX_WIPE_STEPS = 8.0f;
+// A wiped cell keeps WIPE_KEEP of its ice at the centre, rising to all at the rim.
+constexpr float WIPE_KEEP = 0.25f;
+constexpr float WIPE_KEEP_SPREAD = 0.75f;
 constexpr float SHATTER_CELLS = 5.0f;
 constexpr float SHATTER_MIN_ICE = 0.35f;
 
@@ -50,18 +83,18 @@ bool inside(const SceneWindow& w, float x, float y) {
 void IceField::reset(const Scene& scene, const WinterState& state) {
   width_ = scene.width;
   height_ = scene.height;
-  const float cell = 8.0f * state.scale;
+  const float cell = CELL * state.scale;
   ice_.resize(width_, height_, cell);
   target_.resize(width_, height_, cell);
   edge_.resize(width_, height_, cell);
   hold_.resize(width_, height_, cell);
 
   noise_.resize(ice_.size());
-  const float noise_cell = 6.0f * cell;
+  const float noise_cell = NOISE_CELLS * cell;
   for (std::uint32_t row = 0; row < ice_.rows(); ++row)
     for (std::uint32_t col = 0; col < ice_.cols(); ++col)
       noise_[static_cast<std::size_t>(row) * ice_.cols() + col] =
-          noise2(ice_.centre_x(col) / noise_cell, ice_.centre_y(row) / noise_cell, state.noise_seed, 3);
+          noise2(ice_.centre_x(col) / noise_cell, ice_.centre_y(row) / noise_cell, state.noise_seed, NOISE_OCTAVES);
 
   bytes_.assign(ice_.size(), 0);
   row_active_.assign(ice_.rows(), 1);
@@ -71,7 +104,7 @@ void IceField::reset(const Scene& scene, const WinterState& state) {
   rebuild_edges(state);
   rebuild_targets(scene, state);
   for (std::size_t i = 0; i < ice_.size(); ++i)
-    ice_[i] = target_[i] > HEAD_START_TARGET ? 0.5f * target_[i] : 0.0f;
+    ice_[i] = target_[i] > HEAD_START_TARGET ? HEAD_START_SHARE * target_[i] : 0.0f;
   touch_rows(0, ice_.rows());
 }
 
@@ -94,8 +127,8 @@ void IceField::refresh_bytes(std::uint32_t row) {
 
 void IceField::rebuild_edges(const WinterState& state) {
   const float cell = edge_.cell();
-  const float band = cell * 2.6f * state.settings.frost_band;
-  const float corner_reach = 4.0f * cell;
+  const float band = cell * EDGE_BAND_CELLS * state.settings.frost_band;
+  const float corner_reach = CORNER_REACH_CELLS * cell;
   for (std::uint32_t row = 0; row < edge_.rows(); ++row) {
     const float y = edge_.centre_y(row);
     for (std::uint32_t col = 0; col < edge_.cols(); ++col) {
@@ -105,8 +138,8 @@ void IceField::rebuild_edges(const WinterState& state) {
       const float dx = std::min(x, width_ - x);
       const float dy = std::min(y, height_ - y);
       const float to_corner = std::sqrt(dx * dx + dy * dy);
-      const float corner = std::max(0.0f, (1.0f - to_corner / corner_reach) * 0.3f);
-      edge_[i] = std::min(1.0f, std::exp(-d / ((noise_at(i) + 0.45f) * band)) + corner);
+      const float corner = std::max(0.0f, (1.0f - to_corner / corner_reach) * CORNER_BOOST);
+      edge_[i] = std::min(1.0f, std::exp(-d / ((noise_at(i) + NOISE_BAND_BASE) * band)) + corner);
     }
   }
 }
@@ -115,9 +148,9 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
   fresh_.assign(edge_.cells().begin(), edge_.cells().end());
   const std::uint32_t cols = target_.cols();
   const float cell = target_.cell();
-  const float band_out = 2.4f * cell * state.settings.frost_band;
-  const float band_in = 1.3f * cell * state.settings.frost_band;
-  const float reach = 3.0f * band_out;
+  const float band_out = WINDOW_BAND_OUT_CELLS * cell * state.settings.frost_band;
+  const float band_in = WINDOW_BAND_IN_CELLS * cell * state.settings.frost_band;
+  const float reach = WINDOW_REACH_BANDS * band_out;
   // Deeper inside a window than this, its frost stays below MIN_TARGET even at
   // the widest noise, so those cells cannot change the result and are skipped.
   const float faint_depth =
@@ -160,7 +193,7 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
           continue;
         const std::size_t i = static_cast<std::size_t>(row) * cols + col;
         const float signed_distance = rounded_rect_distance({x, y}, w.rect(), scene.corner_radius);
-        const float band = (noise_at(i) + 0.45f) * (signed_distance < 0.0f ? band_in : band_out);
+        const float band = (noise_at(i) + NOISE_BAND_BASE) * (signed_distance < 0.0f ? band_in : band_out);
         const float falloff = std::fabs(signed_distance) / band;
         // Too faint to survive the MIN_TARGET cut: no need for the exponential.
         if (falloff > FAINT_FALLOFF) continue;
@@ -182,8 +215,8 @@ void IceField::rebuild_targets(const Scene& scene, const WinterState& state) {
 }
 
 void IceField::grow(float elapsed, float intensity) {
-  const float speed = intensity + 0.5f;
-  const float melt = 0.3f * elapsed;
+  const float speed = intensity + GROWTH_SPEED_BASE;
+  const float melt = MELT_RATE * elapsed;
   if (speed != last_growth_speed_ || elapsed != last_growth_elapsed_) {
     // A new rate may move cells that rounding kept still before.
     std::fill(row_active_.begin(), row_active_.end(), std::uint8_t{1});
@@ -219,16 +252,16 @@ bool IceField::grow_row(std::uint32_t row, float elapsed, float speed, float mel
     float grown = ice;
     if (target > ice) {
       // Ice creeps: away from full-strength areas a cell needs a frosted neighbour.
-      bool seeded = target > 0.85f;
+      bool seeded = target > SELF_SEEDING_TARGET;
       if (!seeded) {
         float neighbour = 0.0f;
         if (col > 0) neighbour = std::max(neighbour, ice_[i - 1]);
         if (col + 1 < cols) neighbour = std::max(neighbour, ice_[i + 1]);
         if (row > 0) neighbour = std::max(neighbour, ice_[i - cols]);
         if (row + 1 < rows) neighbour = std::max(neighbour, ice_[i + cols]);
-        seeded = neighbour > 0.45f;
+        seeded = neighbour > SEEDING_NEIGHBOUR;
       }
-      if (seeded) grown = std::min(target, ice + (target + 0.4f) * speed * 0.22f * elapsed);
+      if (seeded) grown = std::min(target, ice + (target + GROWTH_TARGET_BASE) * speed * GROWTH_RATE * elapsed);
     } else if (target < ice) {
       grown = std::max(target, ice - melt);
     }
@@ -252,7 +285,7 @@ void IceField::wipe(const Scene& scene, float dt) {
     p0 = p1;
     path = 0.0f;
   }
-  const float pieces = std::clamp(std::ceil(path / (0.5f * radius)), 1.0f, 8.0f);
+  const float pieces = std::clamp(std::ceil(path / (WIPE_STEP_RADII * radius)), 1.0f, MAX_WIPE_STEPS);
   const int n = static_cast<int>(pieces);
   for (int k = 0; k <= n; ++k) {
     const float point = static_cast<float>(k);
@@ -266,7 +299,7 @@ void IceField::wipe(const Scene& scene, float dt) {
         const float d = std::sqrt(dx * dx + dy * dy);
         if (!(d < radius)) continue;
         const std::size_t i = static_cast<std::size_t>(row) * ice_.cols() + col;
-        ice_[i] *= 0.25f + 0.75f * d / radius;
+        ice_[i] *= WIPE_KEEP + WIPE_KEEP_SPREAD * d / radius;
         hold_[i] = WIPE_HOLD_SECONDS;
       }
     }

@@ -10,6 +10,38 @@ constexpr float GRAVITY = 700.0f;       // × scale, pixels per second²
 constexpr float SPORE_DRAG = 0.8f;      // per second
 constexpr float BELOW_FLOOR = 20.0f;    // pixels below the layer where motes are dropped
 constexpr float FALL_SECONDS = 2.0f;
+// Motes are drawn at this opacity, fading with their life.
+constexpr float MOTE_OPACITY = 0.8f;
+
+// Dew shaken off: scattered up to DEW_SCATTER either way, thrown sideways up to
+// DEW_SIDEWAYS either way and down at up to DEW_FALL, sized DEW_SIZE + up to one,
+// living DEW_LIFE + up to DEW_LIFE_SPREAD.
+constexpr float DEW_SCATTER = 12.0f;
+constexpr float DEW_SCATTER_SPAN = 2.0f * DEW_SCATTER;
+constexpr float DEW_SIDEWAYS = 20.0f;
+constexpr float DEW_SIDEWAYS_SPAN = 2.0f * DEW_SIDEWAYS;
+constexpr float DEW_FALL = 40.0f;
+constexpr float DEW_SIZE = 1.4f;
+constexpr float DEW_LIFE = 0.8f;
+constexpr float DEW_LIFE_SPREAD = 0.6f;
+constexpr Rgba DEW_COLOUR = {0.85f, 0.93f, 1.0f, MOTE_OPACITY};
+
+// Spores puffed up: sideways up to SPORE_SIDEWAYS either way, rising at SPORE_RISE
+// + up to SPORE_RISE_SPREAD, sized SPORE_SIZE + up to SPORE_SIZE_SPREAD, living
+// SPORE_LIFE + up to a second.
+constexpr float SPORE_SIDEWAYS = 25.0f;
+constexpr float SPORE_SIDEWAYS_SPAN = 2.0f * SPORE_SIDEWAYS;
+constexpr float SPORE_RISE = 15.0f;
+constexpr float SPORE_RISE_SPREAD = 30.0f;
+constexpr float SPORE_SIZE = 1.2f;
+constexpr float SPORE_SIZE_SPREAD = 0.8f;
+constexpr float SPORE_LIFE = 1.2f;
+constexpr Rgba SPORE_COLOUR = {0.95f, 0.92f, 0.7f, MOTE_OPACITY};
+
+// A mushroom knocked off hops up at MUSHROOM_HOP, tossed sideways up to MUSHROOM_TOSS either way.
+constexpr float MUSHROOM_HOP = 40.0f;
+constexpr float MUSHROOM_TOSS = 30.0f;
+constexpr float MUSHROOM_TOSS_SPAN = 2.0f * MUSHROOM_TOSS;
 
 }  // namespace
 
@@ -18,17 +50,17 @@ void Motes::dew(MistWorld& world, float x, float y, int n) {
   for (int i = 0; i < n && motes_.size() < LIMIT; ++i) {
     Mote m;
     m.kind = shape::DROPLET;
-    m.life = m.max_life = 0.8f + 0.6f * world.next();
-    const float px = x + (24.0f * world.next() - 12.0f) * s;
-    const float py = y + (24.0f * world.next() - 12.0f) * s;
+    m.life = m.max_life = DEW_LIFE + DEW_LIFE_SPREAD * world.next();
+    const float px = x + (DEW_SCATTER_SPAN * world.next() - DEW_SCATTER) * s;
+    const float py = y + (DEW_SCATTER_SPAN * world.next() - DEW_SCATTER) * s;
     m.pos = {px, py};
-    const float vx = (40.0f * world.next() - 20.0f) * s;
-    const float vy = 40.0f * world.next() * s;
+    const float vx = (DEW_SIDEWAYS_SPAN * world.next() - DEW_SIDEWAYS) * s;
+    const float vy = DEW_FALL * world.next() * s;
     m.vel = {vx, vy};
-    m.size = (1.4f + world.next()) * s;
-    m.data = 0.85f;
-    m.green = 0.93f;
-    m.blue = 1.0f;
+    m.size = (DEW_SIZE + world.next()) * s;
+    m.data = DEW_COLOUR.r;
+    m.green = DEW_COLOUR.g;
+    m.blue = DEW_COLOUR.b;
     m.layer = LAYER_FREE;
     motes_.push_back(m);
   }
@@ -39,15 +71,15 @@ void Motes::spores(MistWorld& world, float x, float y, int n, float layer) {
   for (int i = 0; i < n && motes_.size() < LIMIT; ++i) {
     Mote m;
     m.kind = shape::FLAKE;
-    m.life = m.max_life = 1.2f + world.next();
-    const float vx = (50.0f * world.next() - 25.0f) * s;
-    const float vy = -(30.0f * world.next() + 15.0f) * s;
+    m.life = m.max_life = SPORE_LIFE + world.next();
+    const float vx = (SPORE_SIDEWAYS_SPAN * world.next() - SPORE_SIDEWAYS) * s;
+    const float vy = -(SPORE_RISE_SPREAD * world.next() + SPORE_RISE) * s;
     m.vel = {vx, vy};
-    m.size = (1.2f + 0.8f * world.next()) * s;
+    m.size = (SPORE_SIZE + SPORE_SIZE_SPREAD * world.next()) * s;
     m.pos = {x, y};
-    m.data = 0.95f;
-    m.green = 0.92f;
-    m.blue = 0.7f;
+    m.data = SPORE_COLOUR.r;
+    m.green = SPORE_COLOUR.g;
+    m.blue = SPORE_COLOUR.b;
     m.layer = layer;
     motes_.push_back(m);
   }
@@ -60,7 +92,7 @@ void Motes::falling_mushroom(MistWorld& world, Vec2 at, float size, float seed) 
   m.pos = at;
   m.size = size;
   m.data = seed;
-  m.vel = {(60.0f * world.next() - 30.0f) * world.scale, -40.0f * world.scale};
+  m.vel = {(MUSHROOM_TOSS_SPAN * world.next() - MUSHROOM_TOSS) * world.scale, -MUSHROOM_HOP * world.scale};
   m.life = m.max_life = FALL_SECONDS;
   m.layer = LAYER_FREE;
   motes_.push_back(m);
@@ -95,7 +127,7 @@ void Motes::render(FrameOutput& out) const {
       i.color = {1.0f, 1.0f, 1.0f, fade};
       i.seed = m.data;
     } else {
-      i.color = {m.data, m.green, m.blue, 0.8f * fade};
+      i.color = {m.data, m.green, m.blue, MOTE_OPACITY * fade};
     }
     out.instances.push_back(i);
   }

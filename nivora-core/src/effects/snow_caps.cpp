@@ -12,6 +12,17 @@ namespace {
 
 // The thin cover every ledge gets in the first seconds after a reset.
 constexpr float COVER_SECONDS = 3.0f;
+// It reaches COVER_DEPTH of the most a cap holds, times COVER_MIN + COVER_NOISE × n²
+// for a noise n over COVER_NOISE_WIDTH, read on a row of its own per owner; it grows
+// at COVER_RATE × (n + 0.5) per second.
+constexpr float COVER_DEPTH = 0.2f;
+constexpr float COVER_MIN = 0.15f;
+constexpr float COVER_NOISE = 1.2f;
+constexpr float COVER_NOISE_WIDTH = 40.0f;
+constexpr int COVER_NOISE_OCTAVES = 2;
+constexpr std::uint64_t COVER_ROWS = 997;  // owners share a noise row only this many ids apart
+constexpr float COVER_ROW_STEP = 0.37f;
+constexpr float COVER_RATE = 3.0f;
 constexpr float BRUSH_RADIUS = 36.0f;
 constexpr float BRUSH_REACH_Y = 88.0f;
 constexpr float BRUSH_RATE = 30.0f;
@@ -21,6 +32,23 @@ constexpr float MAX_STEP_PER_SPACING = 0.9f;
 constexpr float MAX_CAP_REACH_LAYERS = 2.0f;
 // ...and never spans more than this many layer widths in all.
 constexpr float MAX_CAP_LAYERS = 3.0f;
+
+// Drawn snow thins to END_MIN of its height towards a cap's ends (over
+// END_TAPER_RADII corner radii and a spacing) and by CORNER_THINNING down the
+// rounded corners, and is smoothed SMOOTHING_PASSES times.
+constexpr float END_MIN = 0.15f;
+constexpr float END_GROWTH = 0.85f;
+constexpr float END_TAPER_RADII = 0.8f;
+constexpr float CORNER_THINNING = 0.5f;
+constexpr float SMALLEST_RADIUS = 1.0f;
+constexpr int SMOOTHING_PASSES = 2;
+// Segments lower than this are not drawn; each segment's quad reaches this far above
+// its top and below its base, and overlaps its neighbours by SEGMENT_OVERLAP.
+constexpr float MIN_VISIBLE_HEIGHT = 0.5f;
+constexpr float QUAD_ABOVE = 2.5f;
+constexpr float QUAD_BELOW = 0.5f;
+constexpr float SEGMENT_OVERLAP = 0.35f;
+constexpr float SNOW_OPACITY = 0.97f;
 
 std::size_t column_count(float width, float spacing) {
   const float n = std::ceil(width / spacing);
@@ -145,12 +173,12 @@ void SnowCaps::cover(const Scene& scene, float dt, const WinterState& state) {
     const std::size_t index = fetch_or_create(ledge.id, owner.rect, scene.width, state.spacing);
     if (!(state.clock() < COVER_SECONDS)) continue;
     SnowCap& cap = caps_[index];
-    const float row = static_cast<float>(ledge.id % 997u) * 0.37f;
+    const float row = static_cast<float>(ledge.id % COVER_ROWS) * COVER_ROW_STEP;
     for_columns_within(cap, ledge.x0, ledge.x1, state.spacing, [&](std::size_t k, float x) {
-      const float n = noise2(x / (40.0f * s), row, state.noise_seed, 2);
-      const float limit = (1.2f * n * n + 0.15f) * max_height * 0.2f;
+      const float n = noise2(x / (COVER_NOISE_WIDTH * s), row, state.noise_seed, COVER_NOISE_OCTAVES);
+      const float limit = (COVER_NOISE * n * n + COVER_MIN) * max_height * COVER_DEPTH;
       float& h = cap.heights[k];
-      if (h < limit) h = std::min(limit, h + (n + 0.5f) * 3.0f * s * dt);
+      if (h < limit) h = std::min(limit, h + (n + 0.5f) * COVER_RATE * s * dt);
     });
   }
 }
@@ -247,11 +275,12 @@ void SnowCaps::render(const Scene& scene, const WinterState& state, FrameOutput&
         continue;
       }
       // Thinner towards the ends and down the rounded corners.
-      const float end_taper = std::clamp(std::min(x - r.x, r.x + r.w - x) / (0.8f * radius + spacing), 0.0f, 1.0f);
-      const float corner_taper = 1.0f - 0.5f * drops_[k] / std::max(radius, 1.0f);
-      drawn_[k] = (0.15f + 0.85f * end_taper) * corner_taper * cap.heights[k];
+      const float end_taper =
+          std::clamp(std::min(x - r.x, r.x + r.w - x) / (END_TAPER_RADII * radius + spacing), 0.0f, 1.0f);
+      const float corner_taper = 1.0f - CORNER_THINNING * drops_[k] / std::max(radius, SMALLEST_RADIUS);
+      drawn_[k] = (END_MIN + END_GROWTH * end_taper) * corner_taper * cap.heights[k];
     }
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < SMOOTHING_PASSES; ++pass) {
       smoothed_.assign(drawn_.begin(), drawn_.end());
       for (std::size_t k = 1; k + 1 < n; ++k)
         if (drawn_[k] > 0.0f) smoothed_[k] = (2.0f * drawn_[k] + drawn_[k - 1] + drawn_[k + 1]) / 4.0f;
@@ -261,23 +290,23 @@ void SnowCaps::render(const Scene& scene, const WinterState& state, FrameOutput&
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const float f0 = drawn_[k];
       const float f1 = drawn_[k + 1];
-      if (!(std::max(f0, f1) >= 0.5f * s)) continue;
+      if (!(std::max(f0, f1) >= MIN_VISIBLE_HEIGHT * s)) continue;
       const float x0 = cap.column_x(k, spacing);
       const float x1 = cap.column_x(k + 1, spacing);
       const float base0 = r.y + drops_[k];
       const float base1 = r.y + drops_[k + 1];
       const float top0 = base0 - f0;
       const float top1 = base1 - f1;
-      const float quad_top = std::min(top0, top1) - 2.5f * s;
-      const float quad_bottom = std::max(base0, base1) + 0.5f * s;
+      const float quad_top = std::min(top0, top1) - QUAD_ABOVE * s;
+      const float quad_bottom = std::max(base0, base1) + QUAD_BELOW * s;
       const float span = quad_bottom - quad_top;
       Instance inst;
       inst.pos = {(x0 + x1) / 2.0f, (quad_top + quad_bottom) / 2.0f};
       inst.size = span / 2.0f;
-      inst.color = {(top0 - quad_top) / span, (top1 - quad_top) / span, (base0 - quad_top) / span, 0.97f};
+      inst.color = {(top0 - quad_top) / span, (top1 - quad_top) / span, (base0 - quad_top) / span, SNOW_OPACITY};
       inst.shape = shape::SNOW_SEGMENT;
       inst.seed = (base1 - quad_top) / span;
-      inst.aux = ((x1 - x0) / 2.0f + 0.35f * s) / (span / 2.0f);
+      inst.aux = ((x1 - x0) / 2.0f + SEGMENT_OVERLAP * s) / (span / 2.0f);
       inst.layer = layer;
       out.instances.push_back(inst);
     }

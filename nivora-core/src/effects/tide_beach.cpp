@@ -25,6 +25,16 @@ constexpr float FLICK_TURN = 1.6f;
 constexpr float LIFT_GRAVITY = 600.0f;
 constexpr float OBJECT_SINK = 0.55f;  // share of the size the object's centre sits above the sand
 constexpr float SUBMERGED_MARGIN = 0.5f;
+// Object sizes: MIN + up to SPREAD for each kind; a shape variation in [0, SEED_RANGE).
+constexpr float SHELL_SIZE_MIN = 9.0f;
+constexpr float SHELL_SIZE_SPREAD = 4.0f;
+constexpr float STARFISH_SIZE_MIN = 10.0f;
+constexpr float STARFISH_SIZE_SPREAD = 4.0f;
+constexpr float PEBBLE_SIZE_MIN = 6.0f;
+constexpr float PEBBLE_SIZE_SPREAD = 3.0f;
+constexpr float SEED_RANGE = 100.0f;
+// Under water an object looks cooler and fainter.
+constexpr Rgba SUBMERGED_TINT = {0.78f, 0.9f, 0.98f, 0.8f};
 
 // Crab.
 constexpr float CRAB_FIRST_PAUSE = 2.0f;
@@ -72,6 +82,11 @@ constexpr float FISH_LEAP_SPREAD = 80.0f;
 constexpr float FISH_GRAVITY = 600.0f;
 constexpr float FISH_DIVE_PUSH = 120.0f;
 constexpr float FISH_GONE_BELOW = 20.0f;
+// The splashes of its leap and of its dive: droplets and their lift.
+constexpr int FISH_LEAP_SPLASH = 4;
+constexpr float FISH_LEAP_SPLASH_LIFT = 0.6f;
+constexpr int FISH_DIVE_SPLASH = 8;
+constexpr float FISH_DIVE_SPLASH_LIFT = 0.8f;
 constexpr float FISH_SIZE = 13.0f;
 
 // +1 for zero and up: a boat always has a heading.
@@ -90,17 +105,17 @@ void spawn_object(TideState& tide, float dt) {
   const float kind = tide.random_unit();
   if (kind < SHELL_SHARE) {
     o.shape = shape::SHELL;
-    o.size = 9.0f + 4.0f * tide.random_unit();
+    o.size = SHELL_SIZE_MIN + SHELL_SIZE_SPREAD * tide.random_unit();
   } else if (kind < STARFISH_SHARE) {
     o.shape = shape::STARFISH;
-    o.size = 10.0f + 4.0f * tide.random_unit();
+    o.size = STARFISH_SIZE_MIN + STARFISH_SIZE_SPREAD * tide.random_unit();
   } else {
     o.shape = shape::PEBBLE;
-    o.size = 6.0f + 3.0f * tide.random_unit();
+    o.size = PEBBLE_SIZE_MIN + PEBBLE_SIZE_SPREAD * tide.random_unit();
   }
   o.size *= tide.scale;
   o.rot = tide.random_unit() - 0.5f;
-  o.seed = 100.0f * tide.random_unit();
+  o.seed = SEED_RANGE * tide.random_unit();
   tide.objects.push_back(o);
 }
 
@@ -251,9 +266,9 @@ void step_fish(TideState& tide, float dt) {
     fish.pos = {*x, tide.height - tide.water_at_x(*x) + FISH_START_DEPTH * s};
     fish.vel.x = (FISH_SPEED_MIN + FISH_SPEED_SPREAD * tide.random_unit()) * d * s;
     fish.vel.y = -(FISH_LEAP_MIN + FISH_LEAP_SPREAD * tide.random_unit()) * s;
-    fish.seed = 100.0f * tide.random_unit();
+    fish.seed = SEED_RANGE * tide.random_unit();
     tide.fish = fish;
-    tide.splash(*x, fish.pos.y, d, 4, 0.6f);
+    tide.splash(*x, fish.pos.y, d, FISH_LEAP_SPLASH, FISH_LEAP_SPLASH_LIFT);
     return;
   }
   TideFish& fish = *tide.fish;
@@ -262,7 +277,7 @@ void step_fish(TideState& tide, float dt) {
   fish.pos.y += fish.vel.y * dt;
   const float water = tide.water_at_x(fish.pos.x);
   if (fish.vel.y > 0.0f && fish.pos.y > tide.height - water) {
-    tide.splash(fish.pos.x, tide.height - water, sign_of(fish.vel.x), 8, 0.8f);
+    tide.splash(fish.pos.x, tide.height - water, sign_of(fish.vel.x), FISH_DIVE_SPLASH, FISH_DIVE_SPLASH_LIFT);
     if (tide.columns() > 0) tide.wave_vel[tide.column_of(fish.pos.x)] -= FISH_DIVE_PUSH * s;
     tide.fish.reset();
   } else if (fish.pos.y >= tide.height + FISH_GONE_BELOW * s) {
@@ -281,8 +296,8 @@ void render_beach_life(const TideState& tide, FrameOutput& out) {
     inst.pos = {o.x, h - sand - OBJECT_SINK * o.size - o.lift};
     inst.size = o.size;
     inst.rot = o.rot;
-    // Under water an object looks cooler and fainter.
-    inst.color = submerged ? Rgba{0.78f, 0.9f, 0.98f, 0.8f * a} : Rgba{1.0f, 1.0f, 1.0f, a};
+    inst.color = submerged ? Rgba{SUBMERGED_TINT.r, SUBMERGED_TINT.g, SUBMERGED_TINT.b, SUBMERGED_TINT.a * a}
+                           : Rgba{1.0f, 1.0f, 1.0f, a};
     inst.shape = o.shape;
     inst.seed = o.seed;
     inst.layer = LAYER_FREE;

@@ -19,6 +19,15 @@ constexpr float SWELL_FAST_AMPLITUDE = 3.5f;
 constexpr float SWELL_SLOW_AMPLITUDE = 7.0f;
 constexpr float SWELL_NOISE_AMPLITUDE = 6.0f;
 constexpr std::uint32_t SWELL_NOISE_SEED = 21;
+constexpr int SWELL_NOISE_OCTAVES = 3;
+// The fast sine runs at SWELL_FAST_RATE radians per second, the slow one at one;
+// both waves and the noise stretch along the shore by these factors per logical pixel.
+constexpr double SWELL_FAST_RATE = 0.7;
+constexpr double SWELL_NOISE_RATE = 0.08;
+constexpr float SWELL_FAST_WAVES = 0.021f;
+constexpr float SWELL_FAST_PHASE = 1.3f;
+constexpr float SWELL_SLOW_WAVES = 0.009f;
+constexpr float SWELL_NOISE_STRETCH = 0.004f;
 constexpr float MIN_WATER = 2.0f;  // a wet column never runs completely empty
 
 // The surge crest: a steep front and a long back.
@@ -30,6 +39,24 @@ constexpr float CREST_BACK = 150.0f;
 constexpr float LOW_WATER = 8.0f;
 constexpr float TIDE_RANGE = 36.0f;
 
+// Beach objects at once: OBJECTS_BASE + OBJECTS_PER_INTENSITY × intensity.
+constexpr float OBJECTS_BASE = 14.0f;
+constexpr float OBJECTS_PER_INTENSITY = 26.0f;
+
+// Splash droplets: scattered up to DROPLET_SCATTER either way, thrown sideways at
+// DROPLET_SPEED + up to DROPLET_SPEED_SPREAD and up at DROPLET_LIFT + up to
+// DROPLET_LIFT_SPREAD (times the lift asked for), sized and living MIN + up to SPREAD.
+constexpr float DROPLET_SCATTER = 4.0f;
+constexpr float DROPLET_SCATTER_SPAN = 2.0f * DROPLET_SCATTER;
+constexpr float DROPLET_SPEED = 20.0f;
+constexpr float DROPLET_SPEED_SPREAD = 100.0f;
+constexpr float DROPLET_LIFT = 120.0f;
+constexpr float DROPLET_LIFT_SPREAD = 180.0f;
+constexpr float DROPLET_SIZE = 1.8f;
+constexpr float DROPLET_SIZE_SPREAD = 2.4f;
+constexpr float DROPLET_LIFE = 0.6f;
+constexpr float DROPLET_LIFE_SPREAD = 0.7f;
+
 }  // namespace
 
 double TideClock::seconds() const { return static_cast<double>(steps_) / STEPS_PER_SECOND; }
@@ -39,9 +66,9 @@ double TideClock::tide_cycle(float phase) const {
   return cycle - std::floor(cycle);
 }
 
-double TideClock::swell_angle_fast() const { return std::fmod(0.7 * seconds(), TWO_PI); }
+double TideClock::swell_angle_fast() const { return std::fmod(SWELL_FAST_RATE * seconds(), TWO_PI); }
 double TideClock::swell_angle_slow() const { return std::fmod(seconds(), TWO_PI); }
-double TideClock::swell_noise_coord() const { return std::fmod(0.08 * seconds(), SWELL_NOISE_PERIOD); }
+double TideClock::swell_noise_coord() const { return std::fmod(SWELL_NOISE_RATE * seconds(), SWELL_NOISE_PERIOD); }
 
 std::size_t TideState::column_of(float x) const {
   const float c = std::round(x / spacing);
@@ -52,7 +79,7 @@ std::size_t TideState::column_of(float x) const {
 float TideState::random_unit() { return next_f32(rng); }
 
 std::size_t TideState::object_limit() const {
-  return static_cast<std::size_t>(std::floor(26.0f * intensity + 14.0f));
+  return static_cast<std::size_t>(std::floor(OBJECTS_PER_INTENSITY * intensity + OBJECTS_BASE));
 }
 
 std::size_t TideState::unwashed_objects() const {
@@ -79,14 +106,14 @@ float TideState::water_at(std::size_t i) const {
   if (is_dry(i)) return 0.0f;
   const float x = column_x(i);
   const float logical_x = x / scale;
-  const float along = 0.004f * logical_x;
-  float noise = noise1(swell_noise + along, SWELL_NOISE_SEED, 3);
+  const float along = SWELL_NOISE_STRETCH * logical_x;
+  float noise = noise1(swell_noise + along, SWELL_NOISE_SEED, SWELL_NOISE_OCTAVES);
   if (swell_blend > 0.0f) {
     // Blend into the values the wrapped coordinate starts from.
-    noise += (noise1(swell_wrapped + along, SWELL_NOISE_SEED, 3) - noise) * swell_blend;
+    noise += (noise1(swell_wrapped + along, SWELL_NOISE_SEED, SWELL_NOISE_OCTAVES) - noise) * swell_blend;
   }
-  const float swell = SWELL_FAST_AMPLITUDE * std::sin(swell_fast + 0.021f * logical_x + 1.3f) +
-                      SWELL_SLOW_AMPLITUDE * std::sin(0.009f * logical_x - swell_slow) +
+  const float swell = SWELL_FAST_AMPLITUDE * std::sin(swell_fast + SWELL_FAST_WAVES * logical_x + SWELL_FAST_PHASE) +
+                      SWELL_SLOW_AMPLITUDE * std::sin(SWELL_SLOW_WAVES * logical_x - swell_slow) +
                       SWELL_NOISE_AMPLITUDE * (noise - 0.5f);
   float crest = 0.0f;
   if (surge_active) {
@@ -120,11 +147,11 @@ std::optional<float> TideState::random_wet_x() {
 void TideState::splash(float x, float y, float dir, int count, float lift) {
   for (int added = 0; added < count && droplets.size() < MAX_TIDE_DROPLETS; ++added) {
     TideDroplet d;
-    const float life = 0.6f + 0.7f * random_unit();
-    d.pos.x = x + (8.0f * random_unit() - 4.0f) * scale;
-    d.vel.x = (100.0f * random_unit() + 20.0f) * dir * scale;
-    d.vel.y = -(180.0f * random_unit() + 120.0f) * lift * scale;
-    d.size = (2.4f * random_unit() + 1.8f) * scale;
+    const float life = DROPLET_LIFE + DROPLET_LIFE_SPREAD * random_unit();
+    d.pos.x = x + (DROPLET_SCATTER_SPAN * random_unit() - DROPLET_SCATTER) * scale;
+    d.vel.x = (DROPLET_SPEED_SPREAD * random_unit() + DROPLET_SPEED) * dir * scale;
+    d.vel.y = -(DROPLET_LIFT_SPREAD * random_unit() + DROPLET_LIFT) * lift * scale;
+    d.size = (DROPLET_SIZE_SPREAD * random_unit() + DROPLET_SIZE) * scale;
     d.pos.y = y;
     d.life = life;
     d.max_life = life;

@@ -36,7 +36,8 @@ public:
     if (desc.required_limits.max_texture_dimension_2d > limits().max_texture_dimension_2d) {
       return Error{"limite de textura acima do que o adaptador oferece"};
     }
-    return gpu::DeviceAndQueue{std::make_shared<Device>(context_), std::make_shared<Queue>()};
+    auto timer = std::make_shared<GpuTimer>(context_);
+    return gpu::DeviceAndQueue{std::make_shared<Device>(context_, timer), std::make_shared<Queue>(timer)};
   }
 
 private:

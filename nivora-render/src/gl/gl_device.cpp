@@ -72,6 +72,7 @@ gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc&
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
   group->sampler = std::static_pointer_cast<Sampler>(desc.sampler);
+  group->terms = std::static_pointer_cast<TextureView>(desc.terms);
   return group;
 }
 
@@ -120,6 +121,8 @@ gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(const gpu::Rend
 }
 
 std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view) {
+  // OpenGL runs the commands as they are recorded: the GPU time runs from here to the submit.
+  timer_->begin();
   if (!encoder_ || encoder_.use_count() > 1) encoder_ = std::make_shared<CommandEncoder>();
   return encoder_;
 }
@@ -160,10 +163,13 @@ void Queue::write_texture(gpu::Texture& texture, std::span<const std::byte> byte
 
 void Queue::submit(const std::shared_ptr<gpu::CommandBuffer>&) {
   const auto& gl = api();
+  timer_->end();
   gl.Flush();
   for (GLenum error = gl.GetError(); error != GL_NO_ERROR; error = gl.GetError()) {
     log::error(GL_LOG_TARGET, "erro OpenGL {}", hex_code(error));
   }
 }
+
+std::optional<std::chrono::nanoseconds> Queue::take_gpu_time() { return timer_->take_finished(); }
 
 }  // namespace nivora::render::gl

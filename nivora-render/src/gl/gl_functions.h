@@ -87,6 +87,16 @@ struct Functions {
   PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 };
 
+// Timestamp queries (core since OpenGL 3.3, yet not every driver has them); null
+// where absent, and then GPU time is not measured.
+struct TimerFunctions {
+  PFNGLGENQUERIESPROC GenQueries = nullptr;
+  PFNGLDELETEQUERIESPROC DeleteQueries = nullptr;
+  PFNGLQUERYCOUNTERPROC QueryCounter = nullptr;
+  PFNGLGETQUERYOBJECTIVPROC GetQueryObjectiv = nullptr;
+  PFNGLGETQUERYOBJECTUI64VPROC GetQueryObjectui64v = nullptr;
+};
+
 // Looks up one entry point by its name; null when absent.
 using ProcLookup = void* (*)(const char* name);
 
@@ -95,5 +105,6 @@ Status load_functions(ProcLookup lookup);
 
 // The loaded table; valid after a successful load_functions.
 const Functions& api();
+const TimerFunctions& timer_api();
 
 }  // namespace nivora::render::gl

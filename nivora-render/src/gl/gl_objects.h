@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gl/gl_functions.h"
+#include "gl/gpu_timer.h"
 #include "nivora/render/gpu.h"
 
 namespace nivora::render::gl {
@@ -44,7 +46,13 @@ inline constexpr float TEXTURE_CLIP_Y_SIGN = -1.0f;
 // Fails with the first GL error raised since the last check, if any.
 Status check_gl_error(const char* what);
 
-// Points a linked program's uniform block at binding 0 and its samplers at unit 0.
+// Texture units: the grid (and any other texture a program samples) on one, the
+// terms texture, found by its name in the program, on the other.
+inline constexpr GLint GRID_TEXTURE_UNIT = 0;
+inline constexpr GLint TERMS_TEXTURE_UNIT = 1;
+inline constexpr std::string_view TERMS_TEXTURE_NAME = "terms_tex";
+
+// Points a linked program's uniform block at binding 0 and its samplers at their units.
 void bind_program_resources(GLuint program);
 
 class Buffer final : public gpu::Buffer {
@@ -102,6 +110,7 @@ public:
   std::shared_ptr<Buffer> uniforms;
   std::shared_ptr<TextureView> texture;
   std::shared_ptr<Sampler> sampler;
+  std::shared_ptr<TextureView> terms;
 };
 
 // Both stages compiled; the pipeline links them.
@@ -158,7 +167,8 @@ private:
 
 class Device final : public gpu::Device {
 public:
-  explicit Device(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+  Device(std::shared_ptr<Context> context, std::shared_ptr<GpuTimer> timer)
+      : context_(std::move(context)), timer_(std::move(timer)) {}
   gpu::Created<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
   gpu::Created<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
   gpu::Created<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
@@ -182,18 +192,24 @@ private:
     return object;
   }
   std::shared_ptr<Context> context_;
+  std::shared_ptr<GpuTimer> timer_;  // times from the encoder to the submit
   std::shared_ptr<CommandEncoder> encoder_;
   mutable Status health_ = Done{};
 };
 
 class Queue final : public gpu::Queue {
 public:
+  explicit Queue(std::shared_ptr<GpuTimer> timer) : timer_(std::move(timer)) {}
   void write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
                     std::span<const std::byte> bytes) override;
   void write_texture(gpu::Texture& texture, std::span<const std::byte> bytes,
                      std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
                      std::uint32_t width, std::uint32_t height) override;
   void submit(const std::shared_ptr<gpu::CommandBuffer>& commands) override;
+  std::optional<std::chrono::nanoseconds> take_gpu_time() override;
+
+private:
+  std::shared_ptr<GpuTimer> timer_;
 };
 
 }  // namespace nivora::render::gl

@@ -39,7 +39,8 @@ void CostGovernor::frame(Instant start, const FrameCost& cost, std::uint32_t pol
   if (window_start_ && start - *window_start_ >= GOVERNOR_WINDOW) {
     const double span = seconds(start - *window_start_);
     WindowCost window;
-    window.cpu_share = seconds(window_cpu_) / span;
+    window.wall_share = seconds(window_wall_) / span;
+    if (window_cpu_frames_ > 0) window.cpu_share = seconds(window_cpu_) / span;
     // GPU results arrive a frame or two late, so they are shared over all the frames.
     if (window_gpu_frames_ > 0) {
       window.gpu_share = seconds(window_gpu_) / span;
@@ -51,7 +52,11 @@ void CostGovernor::frame(Instant start, const FrameCost& cost, std::uint32_t pol
   }
   if (!window_start_) window_start_ = start;
   ++window_frames_;
-  window_cpu_ += cost.cpu;
+  window_wall_ += cost.wall;
+  if (cost.cpu) {
+    window_cpu_ += *cost.cpu;
+    ++window_cpu_frames_;
+  }
   if (cost.gpu) {
     window_gpu_ += *cost.gpu;
     ++window_gpu_frames_;
@@ -60,9 +65,11 @@ void CostGovernor::frame(Instant start, const FrameCost& cost, std::uint32_t pol
 
 void CostGovernor::pause() {
   window_start_.reset();
+  window_wall_ = Duration{};
   window_cpu_ = Duration{};
   window_gpu_ = Duration{};
   window_frames_ = 0;
+  window_cpu_frames_ = 0;
   window_gpu_frames_ = 0;
 }
 
@@ -105,7 +112,7 @@ void CostGovernor::judge(const WindowCost& window, std::uint32_t policy_fps) {
 }
 
 void CostGovernor::step_to(std::size_t level, double cost_share, std::uint32_t policy_fps) {
-  log::info(LOG_TARGET, "regulador: {} → {} (custo {}% de um núcleo, orçamento {}%)",
+  log::info(LOG_TARGET, "regulador: {} → {} (custo {}%, orçamento {}%)",
             app::describe(drawing_at(level_, policy_fps)), app::describe(drawing_at(level, policy_fps)),
             percent(cost_share), percent(COST_BUDGET_SHARE));
   level_ = level;
@@ -149,7 +156,8 @@ double CostGovernor::cost_ratio_up(std::size_t above, std::uint32_t policy_fps) 
 std::string CostGovernor::describe(std::uint32_t policy_fps) const {
   std::string text = enabled_ ? "regulador " + app::describe(drawing(policy_fps)) : "regulador desligado";
   if (!last_window_) return text;
-  text += log::format("; custo {}% de um núcleo", percent(last_window_->cpu_share));
+  text += log::format("; ciclo {}%", percent(last_window_->wall_share));
+  if (last_window_->cpu_share) text += log::format(", processo {}% de um núcleo", percent(*last_window_->cpu_share));
   if (last_window_->gpu_per_frame) {
     text += log::format(", GPU {} ms por quadro", fixed(1000.0 * seconds(*last_window_->gpu_per_frame), 2));
   }

@@ -109,7 +109,7 @@ void AppState::run_frame(Instant now, LoopControl& loop) {
 
 FrameCost AppState::frame_cost(Duration work, std::optional<Duration> cpu_at_start,
                                std::optional<Duration> cpu_at_end) {
-  FrameCost cost{work, std::nullopt};
+  FrameCost cost{work, std::nullopt, std::nullopt};
   if (cpu_at_start && cpu_at_end) cost.cpu = *cpu_at_end - *cpu_at_start;
   if (const auto gpu = gpu_context_->queue->take_gpu_time()) {
     cost.gpu = std::chrono::duration_cast<Duration>(*gpu);

@@ -21,16 +21,16 @@ using std::chrono::seconds;
 // What a frame costs on a fake machine, for what it draws.
 using Machine = std::function<FrameCost(const GovernedDrawing&)>;
 
-// The same processor time for every frame, whatever is drawn.
+// The same time for every frame, whatever is drawn.
 Machine cpu_per_frame(Duration cost) {
-  return [cost](const GovernedDrawing&) { return FrameCost{cost, std::nullopt}; };
+  return [cost](const GovernedDrawing&) { return FrameCost{cost, std::nullopt, std::nullopt}; };
 }
 
 // A fixed part plus a smooth field whose cost goes with its pixels.
 Machine with_smooth_field(Duration fixed, Duration full_field) {
   return [=](const GovernedDrawing& d) {
     const double pixels = static_cast<double>(d.smooth_pass_scale) * d.smooth_pass_scale;
-    return FrameCost{fixed + duration_cast<Duration>(full_field * pixels), std::nullopt};
+    return FrameCost{fixed + duration_cast<Duration>(full_field * pixels), std::nullopt, std::nullopt};
   };
 }
 
@@ -87,7 +87,7 @@ TEST(CostGovernorTest, StepsDownOnlyAfterThreeSecondsOverBudget) {
   EXPECT_EQ(r.governor.drawing(MAINS_FPS), (GovernedDrawing{30, 0.5f})) << "smooth fields first";
   EXPECT_TRUE(r.capture.contains(
       "INFO nivora_app::app: regulador: 30 quadros/s, campos suaves a 100% → 30 quadros/s, campos suaves a 50% "
-      "(custo 60.00% de um núcleo, orçamento 25.00%)"));
+      "(custo 60.00%, orçamento 25.00%)"));
 
   // A cost that falls under budget in between starts the count again.
   GovernorRun interrupted;
@@ -163,17 +163,18 @@ TEST(CostGovernorTest, StepsBackUpOneLevelPerTenSecondsOnceTheCostFalls) {
   }
 }
 
-TEST(CostGovernorTest, GpuTimeCountsWhenItIsTheDearerSide) {
+TEST(CostGovernorTest, TheDearestOfLoopProcessorAndGpuTimeIsJudged) {
   struct Case {
     const char* name;
-    FrameCost cost;
+    FrameCost cost;  // wall, processor, GPU
     std::size_t level;
   };
   const Case cases[] = {
-      {"GPU over budget", {milliseconds(1), milliseconds(20)}, 1},
-      {"processor over budget, GPU idle", {milliseconds(20), milliseconds(1)}, 1},
-      {"both within", {milliseconds(5), milliseconds(5)}, 0},
-      {"no GPU figure", {milliseconds(5), std::nullopt}, 0},
+      {"GPU over budget", {milliseconds(1), milliseconds(1), milliseconds(20)}, 1},
+      {"processor over budget (a rasteriser's threads)", {milliseconds(5), milliseconds(20), milliseconds(1)}, 1},
+      {"the loop over budget (a busy machine)", {milliseconds(20), milliseconds(2), std::nullopt}, 1},
+      {"all within", {milliseconds(5), milliseconds(5), milliseconds(5)}, 0},
+      {"only the loop's figure", {milliseconds(5), std::nullopt, std::nullopt}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,14 +198,15 @@ TEST(CostGovernorTest, TurnedOffItNeverStepsButStillReportsTheCost) {
   r.run(seconds(60), cpu_per_frame(milliseconds(20)));
   EXPECT_EQ(r.governor.drawing(MAINS_FPS), (GovernedDrawing{30, 1.0f}));
   EXPECT_EQ(r.log_lines(), 0u);
-  EXPECT_EQ(r.governor.describe(MAINS_FPS),
-            "regulador desligado; custo 60.00% de um núcleo (orçamento 25.00%)");
+  EXPECT_EQ(r.governor.describe(MAINS_FPS), "regulador desligado; ciclo 60.00% (orçamento 25.00%)");
 
   GovernorRun on;
-  on.run(seconds(2), [](const GovernedDrawing&) { return FrameCost{milliseconds(3), milliseconds(4)}; });
+  on.run(seconds(2), [](const GovernedDrawing&) {
+    return FrameCost{milliseconds(2), milliseconds(3), milliseconds(4)};
+  });
   EXPECT_EQ(on.governor.describe(MAINS_FPS),
-            "regulador 30 quadros/s, campos suaves a 100%; custo 9.00% de um núcleo, GPU 4.00 ms por quadro "
-            "(orçamento 25.00%)");
+            "regulador 30 quadros/s, campos suaves a 100%; ciclo 6.00%, processo 9.00% de um núcleo, "
+            "GPU 4.00 ms por quadro (orçamento 25.00%)");
 }
 
 TEST(CostGovernorTest, EnvironmentVariableTurnsItOff) {

@@ -65,7 +65,8 @@ until_true 30 layer_up || fail "no layer within 30 s"
 # separators) is Pause.
 xdotool mousemove 600 400
 xdotool key ctrl+alt+super+k
-until_true 10 menu_open_at 600 400 || fail "the shortcut opened no menu at the pointer"
+# The first opening starts GTK, which takes a while under the sanitizers.
+until_true 30 menu_open_at 600 400 || fail "the shortcut opened no menu at the pointer"
 import -window root "$out/menu.png" 2>/dev/null || true
 xdotool key Down Down Down Down Return
 until_true 10 paused || fail "Pause chosen with the keyboard did not reach prefs.json"

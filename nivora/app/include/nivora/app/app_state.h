@@ -135,9 +135,9 @@ private:
   void initialise();
   void tick(LoopControl& loop);
   void run_frame(Instant now, LoopControl& loop);
-  // What a frame that took `work` of wall time cost: the process's processor time
-  // between the two readings when both were had (else the wall time), and the GPU
-  // time the backend reported.
+  // What a frame that took `work` of wall time cost: that, the process's processor
+  // time between the two readings when both were had, and the GPU time the backend
+  // reported.
   FrameCost frame_cost(Duration work, std::optional<Duration> cpu_at_start, std::optional<Duration> cpu_at_end);
   void clear_idle_layers();
   void draw_empty(Layer& layer);

@@ -4,6 +4,7 @@
 // rate stays the upper bound.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,10 +61,14 @@ struct GovernedDrawing {
 // "20 quadros/s, campos suaves a 50%".
 std::string describe(const GovernedDrawing& drawing);
 
-// What one frame cost: processor time from the start of the tick to the end of the
-// last present, and the GPU time of its work where the backend measures it.
+// What one frame cost, from the start of the tick to the end of the last present:
+// the loop's wall time (long on a busy machine even when this program uses little),
+// the process's processor time where the system tells it (more than the wall time
+// when a software rasteriser draws on several threads), and the GPU time of its work
+// where the backend measures it. The dearest of the three is judged.
 struct FrameCost {
-  Duration cpu{};
+  Duration wall{};
+  std::optional<Duration> cpu;
   std::optional<Duration> gpu;
 };
 
@@ -88,16 +93,20 @@ public:
   std::size_t level() const { return level_; }
 
   // The state for the statistics line: the level's drawing and the last window's
-  // cost, e.g. "regulador 20 quadros/s, campos suaves a 50%, custo 18.4% de um
-  // núcleo (orçamento 25%), GPU 3.10 ms por quadro".
+  // costs, e.g. "regulador 20 quadros/s, campos suaves a 50%; ciclo 12.00%, processo
+  // 18.40% de um núcleo, GPU 3.10 ms por quadro (orçamento 25.00%)".
   std::string describe(std::uint32_t policy_fps) const;
 
 private:
+  // Shares of one core (or of the GPU's time) over a window.
   struct WindowCost {
-    double cpu_share = 0.0;
+    double wall_share = 0.0;
+    std::optional<double> cpu_share;
     std::optional<double> gpu_share;
     std::optional<Duration> gpu_per_frame;
-    double share() const { return gpu_share && *gpu_share > cpu_share ? *gpu_share : cpu_share; }
+    double share() const {
+      return std::max({wall_share, cpu_share.value_or(0.0), gpu_share.value_or(0.0)});
+    }
   };
 
   void judge(const WindowCost& window, std::uint32_t policy_fps);
@@ -113,9 +122,11 @@ private:
 
   // The window in progress.
   std::optional<Instant> window_start_;
+  Duration window_wall_{};
   Duration window_cpu_{};
   Duration window_gpu_{};
   std::uint32_t window_frames_ = 0;
+  std::uint32_t window_cpu_frames_ = 0;
   std::uint32_t window_gpu_frames_ = 0;
   std::optional<WindowCost> last_window_;
 
