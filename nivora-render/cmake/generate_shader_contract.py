@@ -31,6 +31,11 @@ def check():
             fail(f"params of '{effect or 'every pass'}' must be distinct slots below FRAME_PARAM_COUNT")
     if table.FRAME_PARAM_COUNT % 4 != 0:
         fail("FRAME_PARAM_COUNT must fill whole vec4s")
+    bindings = sorted(number for _, number in table.BINDINGS)
+    if bindings != list(range(len(bindings))):
+        fail(f"bindings must be 0..{len(bindings) - 1} each once, got {bindings}")
+    if table.TERMS_FIELD_DIVISOR < 1 or table.AURORA_CURTAINS < 1:
+        fail("the terms field divisor and the aurora's curtains must be at least 1")
     rows = sorted(row for _, row in table.TIDE_GRID_ROWS)
     if rows != list(range(len(rows))):
         fail("tide grid rows must be 0..n-1")
@@ -54,6 +59,12 @@ def cpp_header():
     out.append("// Occlusion depth of an instance: how many leading occluders may hide it.")
     for name, value, note in table.OCCLUSION_LAYERS:
         out.append(f"inline constexpr float {name} = {float_text(value, 'f')};  // {note}")
+    out += ["", "// Group 0's bindings (also the Direct3D register numbers).", "namespace binding {"]
+    out += [f"inline constexpr std::uint32_t {name} = {number};" for name, number in table.BINDINGS]
+    out += ["}  // namespace binding", "",
+            "// The passes' terms textures: layer pixels per field texel, aurora rows.",
+            f"inline constexpr std::uint32_t TERMS_FIELD_DIVISOR = {table.TERMS_FIELD_DIVISOR};",
+            f"inline constexpr std::uint32_t AURORA_CURTAINS = {table.AURORA_CURTAINS};"]
     out += ["", "// At most this many rects and occluders reach the shader.",
             f"inline constexpr std::size_t MAX_SHADER_RECTS = {table.MAX_SHADER_RECTS};", "",
             "// Locations of the particle program's per-instance inputs.", "namespace vertex_attribute {"]
@@ -89,6 +100,11 @@ def glsl_include():
     out.append("// Occlusion layers and array lengths.")
     out += [f"const float {name} = {float_text(value, '')};" for name, value, _ in table.OCCLUSION_LAYERS]
     out.append(f"const uint MAX_SHADER_RECTS = {table.MAX_SHADER_RECTS}u;")
+    out.append("// Group 0's bindings (macros: layout qualifiers take them in every GLSL version).")
+    out += [f"#define BINDING_{name} {number}" for name, number in table.BINDINGS]
+    out.append("// The passes' terms textures.")
+    out.append(f"const float TERMS_FIELD_DIVISOR = {float(table.TERMS_FIELD_DIVISOR)!r};")
+    out.append(f"const int AURORA_CURTAINS = {table.AURORA_CURTAINS};")
     out.append("// Particle inputs (macros: layout qualifiers take them in every GLSL version).")
     out += [f"#define ATTRIBUTE_{name} {location}" for name, location in table.VERTEX_ATTRIBUTES]
     out.append("// FrameOutput::params, as vec4s; read a slot with frame_param(slot).")

@@ -24,6 +24,16 @@ OCCLUSION_LAYERS = [
     ("LAYER_FREE", 1000000.0, "every occluder hides it"),
 ]
 
+# Group 0's bindings: the shaders' binding numbers and the Direct3D registers.
+BINDINGS = [("UNIFORMS", 0), ("GRID_TEXTURE", 1), ("SAMPLER", 2), ("TERMS_TEXTURE", 3)]
+
+# The terms texture a full-screen pass reads, drawn by its terms program ahead of it.
+# Tide and mist draw their smooth noise fields into it at one texel per this many
+# layer pixels along each axis, every frame.
+TERMS_FIELD_DIVISOR = 2
+# The aurora draws one texel per layer column and curtain, every frame.
+AURORA_CURTAINS = 3
+
 # At most this many rects and occluders reach the shader.
 MAX_SHADER_RECTS = 32
 

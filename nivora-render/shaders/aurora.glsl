@@ -4,27 +4,23 @@ void main() { gl_Position = vs_full(gl_VertexIndex); }
 #else
 layout(location = 0) out vec4 out_color;
 
-float smooth1(float x, float i) { return vnoise(vec2(x, i * 13.7)); }
-
-vec3 curtain(vec2 uv, float aspect, float i, float t, float ripple) {
-  float fx = uv.x * aspect * (0.8 + 0.3 * i) + i * 3.7;
-  float base = 0.16 + 0.05 * i + 0.08 * (smooth1(fx * 0.9 + t * 0.03 * (1.0 + 0.4 * i), i) - 0.5)
-               + 0.03 * sin(fx * 1.6 + t * 0.18 + i * 2.0);
-  float d = uv.y - base + ripple;  // positive below the base line
+// Curtain i at the pixel, from its column's terms (see aurora_terms).
+vec3 curtain(vec2 px, float uv_y, int i, float ripple) {
+  vec2 terms = terms_texel(ivec2(int(px.x), i)).rg;
+  float fi = float(i);
+  float d = uv_y - terms.r + ripple;  // positive below the lower edge
   // A sharp lower edge, long rays fading upwards.
-  float v = d > 0.0 ? exp(-d * d / 0.0006) : exp(d / (0.10 + 0.04 * i));
-  float warp = 1.8 * sin(fx * 2.3 + t * 0.15 + i) + 0.9 * sin(fx * 5.1 - t * 0.11);
-  float r1 = 0.5 + 0.5 * sin(fx * 14.0 + warp + t * 0.2);
-  float r2 = 0.5 + 0.5 * sin(fx * 37.0 + warp * 2.0 - t * 0.13);
-  float mixed = 0.65 * r1 + 0.35 * r2;
-  float rays = 0.3 + 0.7 * mixed * mixed;
-  float breathe = 0.75 + 0.25 * sin(t * 0.3 + fx * 0.7 + i * 2.1);
-  vec3 colour = mix(vec3(0.22, 1.0, 0.58), vec3(0.15, 0.8, 0.95), 0.45 * i);
+  float v = d > 0.0 ? exp(-d * d / 0.0006) : exp(d / (0.10 + 0.04 * fi));
+  vec3 colour = mix(vec3(0.22, 1.0, 0.58), vec3(0.15, 0.8, 0.95), 0.45 * fi);
   // Falling towards the top: GLSL leaves smoothstep with edge0 > edge1 undefined,
   // so the rising form is mirrored instead.
   colour = mix(colour, vec3(0.80, 0.40, 1.0), 0.8 * (1.0 - smoothstep(-0.16, -0.02, d)));
-  return colour * v * rays * breathe;
+  return colour * v * terms.g;
 }
+
+// A window's glow reaches this many glow lengths (12 scale pixels) at most; beyond
+// it, it adds less than a hundredth of a colour step.
+const float GLOW_REACH = 12.0;
 
 vec4 fs_main(vec2 px) {
   float s = g.scale;
@@ -32,7 +28,6 @@ vec4 fs_main(vec2 px) {
   float vis = visibility(px, LAYER_ALL);
   if (vis <= 0.0) return vec4(0.0);
   vec2 uv = px / g.size;
-  float aspect = g.size.x / g.size.y;
 
   vec2 cur = vec2(frame_param(PARAM_AURORA_CURSOR_X), frame_param(PARAM_AURORA_CURSOR_Y));
   float dist = length(px - cur) / s;
@@ -42,10 +37,7 @@ vec4 fs_main(vec2 px) {
 
   vec3 c = vec3(0.0);
   if (uv.y < 0.55) {
-    for (int i = 0; i < 3; i++) {
-      float fi = float(i);
-      c += curtain(uv, aspect, fi, t, ripple) * (0.85 - 0.2 * fi);
-    }
+    for (int i = 0; i < AURORA_CURTAINS; i++) c += curtain(px, uv.y, i, ripple) * (0.85 - 0.2 * float(i));
     c *= (1.0 - smoothstep(0.30, 0.52, uv.y)) * boost;
   }
 
@@ -65,10 +57,12 @@ vec4 fs_main(vec2 px) {
   float glow = 0.0;
   for (uint k = 0u; k < min(g.rect_count, 32u); k++) {
     vec4 r = g.rects[k];
+    // Only near the top edge and the top corners: nothing below them or far off.
+    if (box_apart(px, px, r, GLOW_REACH * 12.0 * s)) continue;
     float rad = min(g.occluder_radius, min(r.z * 0.5, r.w * 0.5));
-    float distance_px = max(rounded_rect_distance(px, r, g.occluder_radius), 0.0);
-    // Only near the top edge and the top corners.
     float sides = 1.0 - smoothstep(r.y + rad, r.y + rad + 30.0 * s, px.y);
+    if (sides <= 0.0) continue;
+    float distance_px = max(rounded_rect_distance(px, r, g.occluder_radius), 0.0);
     glow += exp(-distance_px / (12.0 * s)) * sides * (0.75 + 0.25 * sin(0.6 * t + r.x * 0.01));
   }
   c += vec3(0.3, 0.95, 0.78) * min(glow, 1.2) * 0.5;

@@ -4,13 +4,14 @@ void main() { gl_Position = vs_full(gl_VertexIndex); }
 #else
 layout(location = 0) out vec4 out_color;
 
-// Three hexagonal line families with fine side branches near each main line.
-float crystals(vec2 p, float width) {
+// Three hexagonal line families with fine side branches near each main line;
+// `warps` holds each family's noise (see frost_terms).
+float crystals(vec2 p, float width, vec3 warps) {
   float best = 0.0;
   for (int k = 0; k < 3; k++) {
     float angle = float(k) * 1.0472 + 0.35;
     vec2 dir = vec2(cos(angle), sin(angle));
-    float warp = fbm(p * 0.9 + float(k) * 7.0) * 1.6;
+    float warp = warps[k] * 1.6;
     float line = abs(fract(dot(p * 1.8, dir) + warp) - 0.5);
     float b = abs(fract(dot(p * 7.0, vec2(-dir.y, dir.x)) + warp * 3.0) - 0.5);
     float branch = (1.0 - smoothstep(0.0, width * 1.6, b)) * (1.0 - smoothstep(0.0, 0.32, line)) * 0.55;
@@ -26,20 +27,22 @@ const float ICE_WITHOUT_FROST = 0.28 - 0.25;
 // Pixels without frost are discarded rather than returned transparent: over the
 // cleared target both leave (0, 0, 0, 0), but a software rasteriser (llvmpipe)
 // runs the rest of the program for a block of pixels unless all of them are
-// discarded, so only discards spare it the noise.
+// discarded, so only discards spare it the rest. The noise that does not change
+// with time comes from the terms texture, one texel per pixel.
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float ice = grid_at_cells(px, frame_param(PARAM_FROST_CELL)).r;
   if (ice < ICE_WITHOUT_FROST) discard;
   float vis = visibility(px, LAYER_ALL);
   if (vis <= 0.0) discard;
+  vec4 terms = terms_texel(ivec2(px));
   vec2 p = px / (18.0 * s);
-  float front = ice + (fbm(p * 0.5) - 0.5) * 0.5;
+  float front = ice + (terms.r - 0.5) * 0.5;
   float cover = smoothstep(0.28, 0.5, front);
   if (cover <= 0.001) discard;
   float dense = smoothstep(0.45, 1.0, front);
   float width = mix(0.035, 0.16, dense);
-  float c = crystals(p, width);
+  float c = crystals(p, width, terms.gba);
   float grain = vnoise(px / (2.0 * s));
   float tw = hash21(floor(px / (3.0 * s)));
   float sparkle = step(0.992, tw) * (0.5 + 0.5 * sin(g.time * 3.0 + tw * 40.0)) * cover;

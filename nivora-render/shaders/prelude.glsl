@@ -5,7 +5,7 @@
 // the C++ side through one generated table.
 #include "shader_contract.glsl"
 
-layout(std140, set = 0, binding = 0) uniform Globals {
+layout(std140, set = 0, binding = BINDING_UNIFORMS) uniform Globals {
   vec2 size;
   float time;
   float scale;
@@ -18,8 +18,10 @@ layout(std140, set = 0, binding = 0) uniform Globals {
   vec4 occluders[MAX_SHADER_RECTS];
 } g;
 
-layout(set = 0, binding = 1) uniform texture2D grid_tex;
-layout(set = 0, binding = 2) uniform sampler grid_samp;
+layout(set = 0, binding = BINDING_GRID_TEXTURE) uniform texture2D grid_tex;
+layout(set = 0, binding = BINDING_SAMPLER) uniform sampler grid_samp;
+// What a full-screen pass's terms program drew ahead of it (see the passes).
+layout(set = 0, binding = BINDING_TERMS_TEXTURE) uniform texture2D terms_tex;
 
 // One of FrameOutput::params, by its PARAM_ slot.
 float frame_param(uint slot) { return g.params[slot / 4u][slot % 4u]; }
@@ -32,6 +34,20 @@ vec4 grid_at(vec2 uv) { return texture(sampler2D(grid_tex, grid_samp), uv); }
 vec4 grid_at_cells(vec2 px, float cell) {
   return grid_at(px / (cell * vec2(textureSize(sampler2D(grid_tex, grid_samp), 0))));
 }
+
+// The terms texel `texel` (column, row; row 0 at the top), unfiltered.
+vec4 terms_texel(ivec2 texel) { return texelFetch(sampler2D(terms_tex, grid_samp), texel, 0); }
+
+// A smooth field drawn at one texel per TERMS_FIELD_DIVISOR pixels each way, filtered at
+// the pixel. Texel i holds the field at pixel position (i + 0.5) * TERMS_FIELD_DIVISOR;
+// the texture may have more texels than the field.
+vec4 terms_field(vec2 px) {
+  vec2 texels = vec2(textureSize(sampler2D(terms_tex, grid_samp), 0));
+  return texture(sampler2D(terms_tex, grid_samp), px / (TERMS_FIELD_DIVISOR * texels));
+}
+
+// The pixel position whose field value a terms program draws at `texel_centre`.
+vec2 field_pixel(vec2 texel_centre) { return texel_centre * TERMS_FIELD_DIVISOR; }
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
@@ -74,10 +90,20 @@ uint occluders_in_layer(float layer) {
   return min(g.occluder_count, uint(clamp(layer, 0.0, float(MAX_SHADER_RECTS))));
 }
 
-// How much of the pixel the occluders begin .. end - 1 leave uncovered.
+// True when the rectangle r, grown by `margin`, leaves out the box lo .. hi. A
+// rectangle with a negative side is never left out.
+bool box_apart(vec2 lo, vec2 hi, vec4 r, float margin) {
+  return r.z >= 0.0 && r.w >= 0.0 &&
+         (hi.x < r.x - margin || hi.y < r.y - margin || lo.x > r.x + r.z + margin || lo.y > r.y + r.w + margin);
+}
+
+// How much of the pixel the occluders begin .. end - 1 leave uncovered. An
+// occluder more than half a pixel clear of the pixel cannot hide it (its rounded
+// rectangle lies inside its box), so only the near ones are measured.
 float visibility_between(vec2 px, uint begin, uint end) {
   float vis = 1.0;
   for (uint k = begin; k < end; k++) {
+    if (box_apart(px, px, g.occluders[k], 0.5)) continue;
     float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
     vis = min(vis, smoothstep(-0.5, 0.5, d));
   }
@@ -95,10 +121,7 @@ uvec2 occluders_near(vec2 lo, vec2 hi, float layer) {
   uint begin = n;
   uint end = 0u;
   for (uint k = 0u; k < n; k++) {
-    vec4 r = g.occluders[k];
-    bool apart = r.z >= 0.0 && r.w >= 0.0 &&
-                 (hi.x < r.x - 0.5 || hi.y < r.y - 0.5 || lo.x > r.x + r.z + 0.5 || lo.y > r.y + r.w + 0.5);
-    if (!apart) {
+    if (!box_apart(lo, hi, g.occluders[k], 0.5)) {
       begin = min(begin, k);
       end = k + 1u;
     }

@@ -39,11 +39,15 @@ vec4 fs_main(vec2 px) {
   }
   if (has_water && depth > -4.0 * s) {
     float foam_line = 1.0 - smoothstep(0.0, 3.5 * s, abs(depth));
-    float n = fbm(vec2(px.x / (18.0 * s) - 0.6 * g.time, px.y / (9.0 * s)));
-    float foam_body = smoothstep(0.55, 0.8, n) * (1.0 - smoothstep(0.0, 12.0 * s, depth)) * step(0.0, depth);
+    // Foam in the water only just below the surface; the fine noise only there.
+    float foam_body = 0.0;
+    if (depth >= 0.0 && depth < 12.0 * s) {
+      float n = fbm(vec2(px.x / (18.0 * s) - 0.6 * g.time, px.y / (9.0 * s)));
+      foam_body = smoothstep(0.55, 0.8, n) * (1.0 - smoothstep(0.0, 12.0 * s, depth));
+    }
     float wt = clamp(depth / max(h, 1.0), 0.0, 1.0);
-    float caustic = 0.25 * smoothstep(0.6, 0.9, fbm(vec2(px.x / (30.0 * s) + 0.15 * g.time,
-                                                        px.y / (14.0 * s) - 0.25 * g.time)));
+    // The light pattern is smooth: drawn at a lower resolution (see tide_terms).
+    float caustic = 0.25 * smoothstep(0.6, 0.9, terms_field(px).r);
     vec3 colour = mix(vec3(0.42, 0.84, 0.92), vec3(0.10, 0.46, 0.66), wt) + caustic;
     float a_w = step(0.0, depth) * (0.38 + 0.22 * wt);
     float foam = clamp(0.9 * foam_line + 0.7 * foam_body, 0.0, 1.0);

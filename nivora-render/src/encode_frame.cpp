@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "layer_resources.h"
 #include "nivora/log.h"
@@ -25,13 +26,14 @@ void upload_grid(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue, const
       log::warn(LOG_TARGET, "grelha {}x{} não criada: {}", cols, rows, texture.error());
       return;
     }
-    auto group = create_globals_bind_group(device, r, texture.value());
-    if (!group.ok()) {
-      log::warn(LOG_TARGET, "grelha {}x{} não criada: {}", cols, rows, group.error());
+    auto groups = create_bind_groups(device, r, texture.value(), r.terms_texture);
+    if (!groups.ok()) {
+      log::warn(LOG_TARGET, "grelha {}x{} não criada: {}", cols, rows, groups.error());
       return;
     }
     r.grid_texture = std::move(texture.value());
-    r.bind_group = std::move(group.value());
+    r.bind_group = std::move(groups.value().pass);
+    r.terms_bind_group = std::move(groups.value().terms);
     r.grid_width = cols;
     r.grid_height = rows;
   }
@@ -73,6 +75,64 @@ const std::shared_ptr<gpu::RenderPipeline>* pass_pipeline(LayerRenderer& r, gpu:
   return slot.pipeline ? &slot.pipeline : nullptr;
 }
 
+// A terms texture at least the plan's size in the pass bind group: the one in use,
+// or a new one large enough for both (passes that take turns on a layer then
+// share one texture). False when none can be had (logged).
+bool sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPlan& plan) {
+  std::uint32_t width = plan.width;
+  std::uint32_t height = plan.height;
+  if (r.terms_texture) {
+    if (r.terms_texture->width() >= width && r.terms_texture->height() >= height) return true;
+    width = std::max(width, r.terms_texture->width());
+    height = std::max(height, r.terms_texture->height());
+  }
+  const auto refused = [&](const std::string& why) {
+    log::warn_unless_repeated("terms-texture", LOG_TARGET,
+                              "textura de termos {}x{} não criada, a passagem é saltada: {}", width, height,
+                              why);
+    return false;
+  };
+  auto texture = create_terms_texture(device, width, height);
+  if (!texture.ok()) return refused(texture.error());
+  auto view = device.create_view(texture.value());
+  if (!view.ok()) return refused(view.error());
+  auto groups = create_bind_groups(device, r, r.grid_texture, texture.value());
+  if (!groups.ok()) return refused(groups.error());
+  r.terms_texture = std::move(texture.value());
+  r.terms_view = std::move(view.value());
+  r.bind_group = std::move(groups.value().pass);
+  r.terms_bind_group = std::move(groups.value().terms);
+  r.terms_contents = {};
+  return true;
+}
+
+// Draws the pass's terms into the terms texture when they are due: every frame for
+// terms that change with time, else when the texture holds other terms. False
+// when the pass cannot have its terms (its draw is then skipped).
+bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& encoder, std::uint8_t pass,
+                std::uint32_t width, std::uint32_t height, float scale) {
+  const auto plan = terms_plan(pass, width, height);
+  const auto program = terms_program(pass);
+  if (!plan || !program) return false;
+  PipelineSlot& slot = r.terms_pipelines[pass];
+  compile_into(slot, device, r, *program);
+  if (!slot.pipeline || !sized_terms_texture(r, device, *plan)) return false;
+  const TermsContents wanted{pass, width, height, scale};
+  if (!plan->every_frame && r.terms_contents == wanted) return true;
+  // The terms fill the plan's texels from the top-left corner, and one more
+  // column and row where the texture has them: the last pixels of a filtered
+  // field read one texel past the plan.
+  auto terms = encoder.begin_render_pass({"nivora terms", r.terms_view, gpu::Color{0.0, 0.0, 0.0, 0.0}});
+  terms->set_viewport(0.0f, 0.0f, static_cast<float>(std::min(plan->width + 1, r.terms_view->width())),
+                      static_cast<float>(std::min(plan->height + 1, r.terms_view->height())), 0.0f, 1.0f);
+  terms->set_bind_group(0, r.terms_bind_group);
+  terms->set_pipeline(slot.pipeline);
+  terms->draw(3, 1, 0, 0);
+  terms->end();
+  r.terms_contents = wanted;
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t grown_instance_capacity(std::uint64_t current, std::uint64_t n) {
@@ -90,6 +150,7 @@ void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
   const auto* full_screen = pass_pipeline(r, device, frame.pass);
 
   auto encoder = device.create_command_encoder("nivora");
+  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale)) full_screen = nullptr;
   auto pass = encoder->begin_render_pass({"nivora", target, gpu::Color{0.0, 0.0, 0.0, 0.0}});
   // The viewport is clipped to the target; `size` in the uniforms stays the frame size.
   pass->set_viewport(0.0f, 0.0f, static_cast<float>(std::min(target->width(), width)),

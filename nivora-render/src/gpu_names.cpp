@@ -11,6 +11,7 @@ std::string_view format_name(TextureFormat format) {
     case TextureFormat::rgb10a2_unorm: return "Rgb10a2Unorm";
     case TextureFormat::rgba16_float: return "Rgba16Float";
     case TextureFormat::r8_unorm: return "R8Unorm";
+    case TextureFormat::rgba16_unorm: return "Rgba16Unorm";
   }
   return "?";
 }

@@ -14,6 +14,10 @@ const char* program_name(ShaderProgram program) {
     case ShaderProgram::aurora: return "aurora";
     case ShaderProgram::tide: return "maré";
     case ShaderProgram::mist: return "névoa";
+    case ShaderProgram::frost_terms: return "termos da geada";
+    case ShaderProgram::aurora_terms: return "termos da aurora";
+    case ShaderProgram::tide_terms: return "termos da maré";
+    case ShaderProgram::mist_terms: return "termos da névoa";
   }
   return "?";
 }
@@ -27,15 +31,16 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
   auto module = device.create_shader_module({"nivora shader", sources});
   if (!module.ok()) return Error{module.error()};
   const bool particles = program == ShaderProgram::particles;
+  const bool terms = draws_terms(program);
   gpu::RenderPipelineDesc desc;
-  desc.label = "nivora pipeline";
+  desc.label = terms ? "nivora terms pipeline" : "nivora pipeline";
   desc.layout = renderer.pipeline_layout;
   desc.module = module.value();
   desc.vertex_entry = particles ? "vs_main" : "vs_full";
   desc.fragment_entry = "fs_main";
   if (particles) desc.vertex_buffers.push_back(particle_instance_layout());
   desc.topology = particles ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
-  desc.target_format = renderer.format;
+  desc.target_format = terms ? TERMS_FORMAT : renderer.format;
   return device.create_render_pipeline(desc);
 }
 
@@ -59,6 +64,7 @@ Status create_shared_objects(gpu::Device& device, LayerRenderer& r) {
                               {0, BindingKind::uniform_buffer, gpu::stage::VERTEX | gpu::stage::FRAGMENT},
                               {1, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
                               {2, BindingKind::filtering_sampler, gpu::stage::FRAGMENT},
+                              {3, BindingKind::float_texture_2d, gpu::stage::FRAGMENT},
                           }}));
   if (made.ok()) made = take(r.pipeline_layout, device.create_pipeline_layout({"nivora", r.bind_group_layout}));
   if (made.ok()) {
@@ -72,8 +78,15 @@ Status create_shared_objects(gpu::Device& device, LayerRenderer& r) {
   }
   if (made.ok()) made = take(r.sampler, device.create_sampler({.label = "grid"}));
   if (made.ok()) made = take(r.grid_texture, create_grid_texture(device, 1, 1));
-  if (made.ok()) made = take(r.bind_group, create_globals_bind_group(device, r, r.grid_texture));
-  return made;
+  if (made.ok()) made = take(r.terms_placeholder, create_terms_texture(device, 1, 1));
+  if (!made.ok()) return made;
+  r.terms_texture = nullptr;
+  r.terms_view = nullptr;
+  auto groups = create_bind_groups(device, r, r.grid_texture, nullptr);
+  if (!groups.ok()) return groups.failure();
+  r.bind_group = std::move(groups.value().pass);
+  r.terms_bind_group = std::move(groups.value().terms);
+  return Done{};
 }
 
 }  // namespace
@@ -89,13 +102,34 @@ gpu::Created<gpu::Texture> create_grid_texture(gpu::Device& device, std::uint32_
   return device.create_texture(desc);
 }
 
-gpu::Created<gpu::BindGroup> create_globals_bind_group(gpu::Device& device,
-                                                       const LayerRenderer& renderer,
-                                                       const std::shared_ptr<gpu::Texture>& grid) {
-  auto view = device.create_view(grid);
-  if (!view.ok()) return Error{view.error()};
-  return device.create_bind_group(
-      {"nivora", renderer.bind_group_layout, renderer.uniform_buffer, view.value(), renderer.sampler});
+gpu::Created<gpu::Texture> create_terms_texture(gpu::Device& device, std::uint32_t width,
+                                                std::uint32_t height) {
+  gpu::TextureDesc desc;
+  desc.label = "terms";
+  desc.width = width;
+  desc.height = height;
+  desc.format = TERMS_FORMAT;
+  desc.usage = gpu::usage::TEXTURE_BINDING | gpu::usage::RENDER_ATTACHMENT;
+  return device.create_texture(desc);
+}
+
+Result<BindGroups> create_bind_groups(gpu::Device& device, const LayerRenderer& renderer,
+                                      const std::shared_ptr<gpu::Texture>& grid,
+                                      const std::shared_ptr<gpu::Texture>& terms) {
+  auto grid_view = device.create_view(grid);
+  if (!grid_view.ok()) return grid_view.failure();
+  auto placeholder_view = device.create_view(renderer.terms_placeholder);
+  if (!placeholder_view.ok()) return placeholder_view.failure();
+  auto terms_view = terms ? device.create_view(terms) : placeholder_view;
+  if (!terms_view.ok()) return terms_view.failure();
+  auto pass = device.create_bind_group({"nivora", renderer.bind_group_layout, renderer.uniform_buffer,
+                                        grid_view.value(), renderer.sampler, terms_view.value()});
+  if (!pass.ok()) return pass.failure();
+  auto drawing_terms =
+      device.create_bind_group({"nivora terms", renderer.bind_group_layout, renderer.uniform_buffer,
+                                grid_view.value(), renderer.sampler, placeholder_view.value()});
+  if (!drawing_terms.ok()) return drawing_terms.failure();
+  return BindGroups{std::move(pass.value()), std::move(drawing_terms.value())};
 }
 
 void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
@@ -118,8 +152,10 @@ Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
   r.instance_capacity = INITIAL_INSTANCE_CAPACITY;
   r.grid_width = 1;
   r.grid_height = 1;
+  r.terms_contents = {};
   r.particle_pipeline = {};
   r.pass_pipelines = {};
+  r.terms_pipelines = {};
   r.target_views = {};
   compile_into(r.particle_pipeline, device, r, ShaderProgram::particles);
   return Done{};

@@ -16,6 +16,26 @@ std::optional<ShaderProgram> full_screen_program(std::uint8_t pass) {
   }
 }
 
+std::optional<ShaderProgram> terms_program(std::uint8_t pass) {
+  switch (pass) {
+    case PASS_FROST: return ShaderProgram::frost_terms;
+    case PASS_AURORA: return ShaderProgram::aurora_terms;
+    case PASS_TIDE: return ShaderProgram::tide_terms;
+    case PASS_MIST: return ShaderProgram::mist_terms;
+    default: return std::nullopt;
+  }
+}
+
+bool draws_terms(ShaderProgram program) {
+  switch (program) {
+    case ShaderProgram::frost_terms:
+    case ShaderProgram::aurora_terms:
+    case ShaderProgram::tide_terms:
+    case ShaderProgram::mist_terms: return true;
+    default: return false;
+  }
+}
+
 gpu::InstanceBufferLayout particle_instance_layout() {
   using gpu::VertexFormat;
   namespace at = vertex_attribute;

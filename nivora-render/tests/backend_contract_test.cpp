@@ -59,17 +59,19 @@ TEST_P(BackendContract, BindGroupMissingABindingIsRefusedAtCreation) {
   auto view = device().create_view(texture.value());
   ASSERT_TRUE(view.ok());
   const gpu::BindGroupDesc complete{"contract", layout.value(), uniforms.value(), view.value(),
-                                    sampler.value()};
+                                    sampler.value(), view.value()};
   EXPECT_TRUE(device().create_bind_group(complete).ok());
 
   struct Missing {
     const char* binding;
     gpu::BindGroupDesc desc;
   };
-  Missing cases[] = {{"uniform buffer", complete}, {"texture", complete}, {"sampler", complete}};
+  Missing cases[] = {{"uniform buffer", complete}, {"texture", complete}, {"sampler", complete},
+                     {"terms texture", complete}};
   cases[0].desc.uniform_buffer = nullptr;
   cases[1].desc.texture = nullptr;
   cases[2].desc.sampler = nullptr;
+  cases[3].desc.terms = nullptr;
   for (const Missing& m : cases) {
     auto group = device().create_bind_group(m.desc);
     ASSERT_FALSE(group.ok()) << "without " << m.binding;

@@ -38,10 +38,10 @@ TEST_F(EncodeFrame, FreshRendererGivenThreeHundredInstancesHoldsFiveHundredTwelv
 
 TEST_F(EncodeFrame, GridWhoseLengthDoesNotMatchItsDimensionsIsNotUploaded) {
   encode(frame_with_grid(80, 45, 3599));
-  EXPECT_EQ(journal->count("create_texture"), 0u);
+  EXPECT_EQ(journal->count("create_texture grid"), 0u);
   EXPECT_EQ(journal->count("write_texture"), 0u);
   EXPECT_EQ(renderer.grid_width, 1u);
-  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 1x1"));
+  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 1x1 terms 256x256"));
 }
 
 TEST_F(EncodeFrame, GridWithZeroDimensionIsNotUploaded) {
@@ -52,7 +52,7 @@ TEST_F(EncodeFrame, GridWithZeroDimensionIsNotUploaded) {
 TEST_F(EncodeFrame, GridDimensionsWhoseProductWrapsIn32BitsDoNotMatchAnEmptyGrid) {
   // 65536 × 65536 is 0 in 32-bit arithmetic; uploading would read 4 GiB past an empty list.
   encode(frame_with_grid(65536, 65536, 0));
-  EXPECT_EQ(journal->count("create_texture"), 0u);
+  EXPECT_EQ(journal->count("create_texture grid"), 0u);
   EXPECT_EQ(journal->count("write_texture"), 0u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(EncodeFrame, FrameWithoutGridKeepsThePreviousGridBound) {
   FrameOutput aurora;
   aurora.pass = PASS_AURORA;
   encode(aurora);
-  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 80x45"));
+  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 80x45 terms 256x256")) << "the frost's terms texture is kept";
   EXPECT_EQ(journal->count("write_texture"), 0u);
 }
 
@@ -111,7 +111,8 @@ TEST_F(EncodeFrame, PassPipelineIsCompiledOnFirstUseOnly) {
   tide.pass = PASS_TIDE;
   encode(tide);
   EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_full"), 1u);
-  EXPECT_EQ(journal->count("draw"), 1u) << "no particles without instances";
+  EXPECT_EQ(journal->count("create_render_pipeline nivora terms pipeline vs_full Rgba16Unorm"), 1u);
+  EXPECT_EQ(journal->count("draw"), 2u) << "the terms and the pass; no particles without instances";
   encode(tide);
   EXPECT_EQ(journal->count("create_render_pipeline"), 0u);
 }

@@ -80,13 +80,13 @@ TEST_F(RefusedGrowth, GridTextureThatCannotBeCreatedKeepsThePreviousGridBoundAnd
   encode(frame_with_grid(8, 4, 32));
   device->max_texture_dimension = 8;
   encode(frame_with_grid(16, 4, 64));
-  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 8x4"));
+  EXPECT_GE(journal->find("set_bind_group 0 grid 8x4 "), 0);
   EXPECT_EQ(journal->count("write_texture"), 0u) << "no upload of a grid the texture does not fit";
   EXPECT_TRUE(capture.contains("WARN nivora_render: grelha 16x4 não criada: textura grande demais"));
 
   device->max_texture_dimension = 16;
   encode(frame_with_grid(16, 4, 64));
-  EXPECT_TRUE(journal->contains("set_bind_group 0 grid 16x4"));
+  EXPECT_GE(journal->find("set_bind_group 0 grid 16x4 "), 0);
 }
 
 // A layer on a context whose device is lost in the middle of the run.

@@ -52,6 +52,7 @@ std::uint32_t texel_size(gpu::TextureFormat format) {
   switch (format) {
     case gpu::TextureFormat::r8_unorm: return 1;
     case gpu::TextureFormat::rgba16_float: return 8;
+    case gpu::TextureFormat::rgba16_unorm: return 8;
     default: return 4;
   }
 }
@@ -81,6 +82,7 @@ DXGI_FORMAT dxgi_format(gpu::TextureFormat format) {
     case gpu::TextureFormat::rgb10a2_unorm: return DXGI_FORMAT_R10G10B10A2_UNORM;
     case gpu::TextureFormat::rgba16_float: return DXGI_FORMAT_R16G16B16A16_FLOAT;
     case gpu::TextureFormat::r8_unorm: return DXGI_FORMAT_R8_UNORM;
+    case gpu::TextureFormat::rgba16_unorm: return DXGI_FORMAT_R16G16B16A16_UNORM;
   }
   return DXGI_FORMAT_UNKNOWN;
 }
@@ -197,6 +199,7 @@ gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc&
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
   group->sampler = std::static_pointer_cast<Sampler>(desc.sampler);
+  group->terms = std::static_pointer_cast<TextureView>(desc.terms);
   return group;
 }
 

@@ -101,6 +101,7 @@ public:
   std::shared_ptr<Buffer> uniforms;
   std::shared_ptr<TextureView> texture;
   std::shared_ptr<Sampler> sampler;
+  std::shared_ptr<TextureView> terms;
 };
 
 class ShaderModule final : public gpu::ShaderModule {

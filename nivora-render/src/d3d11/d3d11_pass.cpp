@@ -1,13 +1,15 @@
 #include "d3d11/d3d11_objects.h"
+#include "nivora/core/shader_contract.h"
 
 namespace nivora::render::d3d11 {
 namespace {
 
 // Shader registers follow the bind-group binding numbers: uniforms b0, the grid
-// texture t1, its sampler s2.
-constexpr UINT UNIFORM_REGISTER = 0;
-constexpr UINT GRID_TEXTURE_REGISTER = 1;
-constexpr UINT GRID_SAMPLER_REGISTER = 2;
+// texture t1, the sampler s2, the terms texture t3.
+constexpr UINT UNIFORM_REGISTER = binding::UNIFORMS;
+constexpr UINT GRID_TEXTURE_REGISTER = binding::GRID_TEXTURE;
+constexpr UINT GRID_SAMPLER_REGISTER = binding::SAMPLER;
+constexpr UINT TERMS_TEXTURE_REGISTER = binding::TERMS_TEXTURE;
 
 }  // namespace
 
@@ -44,6 +46,8 @@ void RenderPass::set_bind_group(std::uint32_t, const std::shared_ptr<gpu::BindGr
   context.PSSetConstantBuffers(UNIFORM_REGISTER, 1, &uniforms);
   ID3D11ShaderResourceView* texture = g.texture->shader_view.Get();
   context.PSSetShaderResources(GRID_TEXTURE_REGISTER, 1, &texture);
+  ID3D11ShaderResourceView* terms = g.terms->shader_view.Get();
+  context.PSSetShaderResources(TERMS_TEXTURE_REGISTER, 1, &terms);
   ID3D11SamplerState* sampler = g.sampler->state.Get();
   context.PSSetSamplers(GRID_SAMPLER_REGISTER, 1, &sampler);
 }

@@ -72,6 +72,7 @@ gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc&
   group->uniforms = std::static_pointer_cast<Buffer>(desc.uniform_buffer);
   group->texture = std::static_pointer_cast<TextureView>(desc.texture);
   group->sampler = std::static_pointer_cast<Sampler>(desc.sampler);
+  group->terms = std::static_pointer_cast<TextureView>(desc.terms);
   return group;
 }
 

@@ -1,6 +1,7 @@
 #include "gl/gl_objects.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nivora/log.h"
@@ -17,6 +18,7 @@ struct PixelFormat {
 PixelFormat pixel_format(gpu::TextureFormat format) {
   switch (format) {
     case gpu::TextureFormat::r8_unorm: return {GL_R8, GL_RED, 1};
+    case gpu::TextureFormat::rgba16_unorm: return {GL_RGBA16, GL_RGBA, 4};
     case gpu::TextureFormat::rgba8_unorm_srgb: return {GL_SRGB8_ALPHA8, GL_RGBA, 4};
     default: return {GL_RGBA8, GL_RGBA, 4};
   }
@@ -38,7 +40,11 @@ void bind_program_resources(GLuint linked) {
     GLenum type = 0;
     gl.GetActiveUniform(linked, static_cast<GLuint>(i), sizeof(name), nullptr, &array_size, &type,
                         name);
-    if (type == GL_SAMPLER_2D) gl.Uniform1i(gl.GetUniformLocation(linked, name), 0);
+    if (type != GL_SAMPLER_2D) continue;
+    // The translator names each texture-and-sampler pair after both; the terms
+    // texture has its own unit.
+    const bool terms = std::string_view(name).find(TERMS_TEXTURE_NAME) != std::string_view::npos;
+    gl.Uniform1i(gl.GetUniformLocation(linked, name), terms ? TERMS_TEXTURE_UNIT : GRID_TEXTURE_UNIT);
   }
   gl.UseProgram(0);
 }
@@ -177,9 +183,13 @@ void RenderPass::set_bind_group(std::uint32_t, const std::shared_ptr<gpu::BindGr
   const auto& gl = api();
   const auto& bound = static_cast<const BindGroup&>(*group);
   gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, bound.uniforms->name);
-  gl.ActiveTexture(GL_TEXTURE0);
+  gl.ActiveTexture(GL_TEXTURE0 + GRID_TEXTURE_UNIT);
   gl.BindTexture(GL_TEXTURE_2D, bound.texture->texture->name);
-  gl.BindSampler(0, bound.sampler->name);
+  gl.BindSampler(GRID_TEXTURE_UNIT, bound.sampler->name);
+  gl.ActiveTexture(GL_TEXTURE0 + TERMS_TEXTURE_UNIT);
+  gl.BindTexture(GL_TEXTURE_2D, bound.terms->texture->name);
+  gl.BindSampler(TERMS_TEXTURE_UNIT, bound.sampler->name);
+  gl.ActiveTexture(GL_TEXTURE0 + GRID_TEXTURE_UNIT);
 }
 
 void RenderPass::set_pipeline(const std::shared_ptr<gpu::RenderPipeline>& pipeline) {

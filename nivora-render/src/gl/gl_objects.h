@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gl/gl_functions.h"
@@ -45,7 +46,13 @@ inline constexpr float TEXTURE_CLIP_Y_SIGN = -1.0f;
 // Fails with the first GL error raised since the last check, if any.
 Status check_gl_error(const char* what);
 
-// Points a linked program's uniform block at binding 0 and its samplers at unit 0.
+// Texture units: the grid (and any other texture a program samples) on one, the
+// terms texture, found by its name in the program, on the other.
+inline constexpr GLint GRID_TEXTURE_UNIT = 0;
+inline constexpr GLint TERMS_TEXTURE_UNIT = 1;
+inline constexpr std::string_view TERMS_TEXTURE_NAME = "terms_tex";
+
+// Points a linked program's uniform block at binding 0 and its samplers at their units.
 void bind_program_resources(GLuint program);
 
 class Buffer final : public gpu::Buffer {
@@ -103,6 +110,7 @@ public:
   std::shared_ptr<Buffer> uniforms;
   std::shared_ptr<TextureView> texture;
   std::shared_ptr<Sampler> sampler;
+  std::shared_ptr<TextureView> terms;
 };
 
 // Both stages compiled; the pipeline links them.

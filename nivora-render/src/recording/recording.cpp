@@ -30,8 +30,10 @@ public:
 };
 class BindGroup final : public gpu::BindGroup {
 public:
-  explicit BindGroup(std::shared_ptr<gpu::TextureView> view) : texture(std::move(view)) {}
+  BindGroup(std::shared_ptr<gpu::TextureView> grid, std::shared_ptr<gpu::TextureView> terms_view)
+      : texture(std::move(grid)), terms(std::move(terms_view)) {}
   std::shared_ptr<gpu::TextureView> texture;
+  std::shared_ptr<gpu::TextureView> terms;
 };
 }  // namespace
 
@@ -60,8 +62,8 @@ public:
   }
   void set_bind_group(std::uint32_t index, const std::shared_ptr<gpu::BindGroup>& group) override {
     const auto& bound = static_cast<const BindGroup&>(*group);
-    record(*journal_, "set_bind_group {} grid {}x{}", index,
-                                          bound.texture->width(), bound.texture->height());
+    record(*journal_, "set_bind_group {} grid {}x{} terms {}x{}", index, bound.texture->width(),
+           bound.texture->height(), bound.terms->width(), bound.terms->height());
   }
   void set_pipeline(const std::shared_ptr<gpu::RenderPipeline>& pipeline) override {
     record(*journal_, "set_pipeline {}", static_cast<const RenderPipeline&>(*pipeline).vertex_entry);
@@ -159,9 +161,9 @@ gpu::Created<gpu::BindGroup> Device::create_bind_group(const gpu::BindGroupDesc&
     record(*journal_, "create_bind_group {} refused", desc.label);
     return complete.failure();
   }
-  record(*journal_, "create_bind_group {} grid {}x{}", desc.label,
-                                        desc.texture->width(), desc.texture->height());
-  return std::make_shared<BindGroup>(desc.texture);
+  record(*journal_, "create_bind_group {} grid {}x{} terms {}x{}", desc.label, desc.texture->width(),
+         desc.texture->height(), desc.terms->width(), desc.terms->height());
+  return std::make_shared<BindGroup>(desc.texture, desc.terms);
 }
 
 gpu::Created<gpu::PipelineLayout> Device::create_pipeline_layout(
@@ -182,6 +184,7 @@ gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(
   if (desc.vertex_entry == refuse_pipeline_entry) {
     return Error{log::format("entrada {} recusada", desc.vertex_entry)};
   }
+  if (desc.label == refuse_pipeline_label) return Error{log::format("{} recusado", desc.label)};
   return std::make_shared<RenderPipeline>(std::string(desc.vertex_entry));
 }
 

@@ -2,6 +2,7 @@
 // uploads, read back from an offscreen BGRA target.
 #include <array>
 #include <span>
+#include <utility>
 
 #include "d3d11_fixture.h"
 
@@ -81,6 +82,31 @@ TEST_F(D3d11Target, GridTextureUploadPutsRowZeroAtTheTopAndLaterUploadsReplaceIt
   queue().write_texture(*grid_, std::as_bytes(std::span(second)), 4, 2, 4, 2);
   draw({}, true);
   EXPECT_EQ(corners(), (std::array<int, 4>{200, 0, 0, 100}));
+}
+
+TEST_F(D3d11Target, TermsTextureDrawnByOnePassIsReadAtSixteenBitsByTheNext) {
+  // 0.25 + 1/2048: an eight-bit texture cannot hold the 1/2048.
+  write_uniforms(0.0f, {0.25f + 1.0f / 2048.0f, 0.5f, 0.0f, 1.0f});
+  auto encoder = device().create_command_encoder("test");
+  auto terms = encoder->begin_render_pass({"terms", made(device().create_view(terms_)), gpu::Color{}});
+  terms->set_bind_group(0, drawing_terms_);
+  terms->set_pipeline(full_screen_);
+  terms->draw(3, 1, 0, 0);
+  terms->end();
+  terms.reset();
+  const gpu::SurfaceTexture current = surface_->acquire();
+  auto pass = encoder->begin_render_pass({"test", made(device().create_view(current.texture)), gpu::Color{}});
+  pass->set_bind_group(0, bind_group_);
+  pass->set_pipeline(terms_reader_);
+  pass->draw(3, 1, 0, 0);
+  pass->end();
+  pass.reset();
+  queue().submit(encoder->finish());
+  ASSERT_EQ(surface_->present(), gpu::PresentStatus::success);
+  // Red: (1/2048) × 512 = 0.25; green: 0.5.
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{WIDTH - 1, HEIGHT - 1}}) {
+    EXPECT_PRED3(close_to, at(x, y), (Bgra{0, 128, 64, 255}), 2) << x << "," << y << ": " << at(x, y);
+  }
 }
 
 TEST_F(D3d11Target, InstanceShapeMultipliesByTheGridUnderIt) {

@@ -103,10 +103,16 @@ void D3d11Target::build(gpu::Device& device) {
   grid_ = made(device.create_texture(grid));
   sampler_ = made(device.create_sampler({.label = "grid"}));
   layout_ = made(device.create_bind_group_layout({"test", {}}));
+  terms_ = made(device.create_texture({.label = "terms", .width = WIDTH, .height = HEIGHT,
+                                       .format = gpu::TextureFormat::rgba16_unorm,
+                                       .usage = gpu::usage::TEXTURE_BINDING | gpu::usage::RENDER_ATTACHMENT}));
+  const auto grid_view = made(device.create_view(grid_));
   bind_group_ = made(device.create_bind_group(
-      {"test", layout_, uniforms_, made(device.create_view(grid_)), sampler_}));
+      {"test", layout_, uniforms_, grid_view, sampler_, made(device.create_view(terms_))}));
+  drawing_terms_ = made(device.create_bind_group({"test terms", layout_, uniforms_, grid_view, sampler_, grid_view}));
   quads_ = pipeline(device, layout_, QUAD_VERTEX, QUAD_PIXEL, true);
   full_screen_ = pipeline(device, layout_, FULL_VERTEX, FULL_PIXEL, false);
+  terms_reader_ = pipeline(device, layout_, FULL_VERTEX, TERMS_PIXEL, false);
   write_uniforms(0.0f, {0.0f, 0.0f, 0.0f, 0.0f});
 }
 

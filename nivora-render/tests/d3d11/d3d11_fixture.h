@@ -79,9 +79,12 @@ protected:
   std::shared_ptr<gpu::Texture> grid_;
   std::shared_ptr<gpu::Sampler> sampler_;
   std::shared_ptr<gpu::BindGroupLayout> layout_;
+  std::shared_ptr<gpu::Texture> terms_;  // RGBA16, WIDTH × HEIGHT; in bind_group_
   std::shared_ptr<gpu::BindGroup> bind_group_;
+  std::shared_ptr<gpu::BindGroup> drawing_terms_;  // the grid in the terms binding
   std::shared_ptr<gpu::RenderPipeline> quads_;
   std::shared_ptr<gpu::RenderPipeline> full_screen_;
+  std::shared_ptr<gpu::RenderPipeline> terms_reader_;  // shows the terms texture, see TERMS_PIXEL
 };
 
 // A quad of half size `size` centred at (x, y) in frame pixels.

@@ -74,4 +74,15 @@ float4 main(float4 position : SV_Position) : SV_Target0 {
 }
 )";
 
+// Reads the terms texture (t3) at the pixel: red shows the red channel's
+// distance above 0.25 magnified 512 times (a step of an eight-bit texture would
+// show as 128 or more), green the green channel as it is.
+inline constexpr std::string_view TERMS_PIXEL = R"(
+Texture2D<float4> terms_tex : register(t3);
+float4 main(float4 position : SV_Position) : SV_Target0 {
+  float4 t = terms_tex.Load(int3(int(position.x), int(position.y), 0));
+  return float4(saturate((t.r - 0.25) * 512.0), t.g, 0.0, 1.0);
+}
+)";
+
 }  // namespace nivora::render::d3d11::test

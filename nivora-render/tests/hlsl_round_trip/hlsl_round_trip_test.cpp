@@ -38,7 +38,8 @@ protected:
 
 private:
   static std::shared_ptr<gpu::RenderPipeline>& round_trip(std::size_t index) {
-    static std::array<std::shared_ptr<gpu::RenderPipeline>, 1 + PASSES.size()> pipelines;
+    // The particles, then each pass and its terms program.
+    static std::array<std::shared_ptr<gpu::RenderPipeline>, 1 + 2 * PASSES.size()> pipelines;
     return pipelines[index];
   }
 
@@ -51,12 +52,17 @@ private:
   void swap_programs() {
     if (!round_trip(0)) {
       round_trip(0) = compiled(ShaderProgram::particles);
-      for (std::size_t i = 0; i < PASSES.size(); ++i) round_trip(i + 1) = compiled(*full_screen_program(PASSES[i]));
+      for (std::size_t i = 0; i < PASSES.size(); ++i) {
+        round_trip(1 + 2 * i) = compiled(*full_screen_program(PASSES[i]));
+        round_trip(2 + 2 * i) = compiled(*terms_program(PASSES[i]));
+      }
     }
     std::swap(renderer().particle_pipeline.pipeline, round_trip(0));
     for (std::size_t i = 0; i < PASSES.size(); ++i) {
-      std::swap(renderer().pass_pipelines[PASSES[i]].pipeline, round_trip(i + 1));
+      std::swap(renderer().pass_pipelines[PASSES[i]].pipeline, round_trip(1 + 2 * i));
+      std::swap(renderer().terms_pipelines[PASSES[i]].pipeline, round_trip(2 + 2 * i));
     }
+    renderer().terms_contents = {};  // terms that stay are drawn again by the other program
   }
 };
 

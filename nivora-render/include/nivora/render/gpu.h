@@ -45,6 +45,7 @@ enum class TextureFormat : std::uint8_t {
   rgb10a2_unorm,
   rgba16_float,
   r8_unorm,
+  rgba16_unorm,  // 16-bit fixed point per channel: precomputed shader terms
 };
 std::string_view format_name(TextureFormat format);
 
@@ -154,7 +155,8 @@ public:
   virtual ~CommandBuffer() = default;
 };
 
-// The renderer's one bind-group shape: uniforms, the grid texture and its sampler.
+// The renderer's one bind-group shape: uniforms, the grid texture, their sampler
+// and the terms texture (a pass's per-pixel terms, drawn ahead of the pass).
 class BindGroup {
 public:
   virtual ~BindGroup() = default;
@@ -170,10 +172,11 @@ struct BindGroupDesc {
   std::shared_ptr<BindGroupLayout> layout;
   std::shared_ptr<Buffer> uniform_buffer;  // binding 0, whole buffer
   std::shared_ptr<TextureView> texture;    // binding 1
-  std::shared_ptr<Sampler> sampler;        // binding 2
+  std::shared_ptr<Sampler> sampler;        // binding 2, samples both textures
+  std::shared_ptr<TextureView> terms;      // binding 3
 };
 
-// Every backend's first check in create_bind_group: all three bindings are set.
+// Every backend's first check in create_bind_group: all four bindings are set.
 Status check_complete(const BindGroupDesc& desc);
 
 struct PipelineLayoutDesc {

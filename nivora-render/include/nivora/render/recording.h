@@ -71,6 +71,8 @@ public:
 
   // Pipelines with this vertex entry fail to compile ("vs_full": every pass).
   std::string refuse_pipeline_entry;
+  // Pipelines with this label fail to compile ("nivora terms pipeline": every terms program).
+  std::string refuse_pipeline_label;
   // Buffers larger than this fail, and textures wider or taller than this.
   std::uint64_t max_buffer_size = std::numeric_limits<std::uint64_t>::max();
   std::uint32_t max_texture_dimension = std::numeric_limits<std::uint32_t>::max();

@@ -12,6 +12,7 @@
 #include "nivora/core/frame.h"
 #include "nivora/render/gpu.h"
 #include "nivora/base/result.h"
+#include "nivora/render/pass_terms.h"
 #include "nivora/render/shader_program.h"
 
 namespace nivora::render {
@@ -64,10 +65,22 @@ struct LayerRenderer {
   std::shared_ptr<gpu::Buffer> instance_buffer;
   std::shared_ptr<gpu::Sampler> sampler;
   std::shared_ptr<gpu::Texture> grid_texture;
+  // The full-screen pass's terms texture: none until a pass needs one. The
+  // placeholder stands in for it in the bind groups until then, and while the
+  // terms programs draw into it.
+  std::shared_ptr<gpu::Texture> terms_texture;
+  std::shared_ptr<gpu::TextureView> terms_view;
+  std::shared_ptr<gpu::Texture> terms_placeholder;
+  TermsContents terms_contents;  // what terms_texture holds; width 0: nothing yet
+  // Uniforms, grid, sampler and the terms texture (the passes and particles), or
+  // the placeholder instead of it (the terms programs).
   std::shared_ptr<gpu::BindGroup> bind_group;
+  std::shared_ptr<gpu::BindGroup> terms_bind_group;
   PipelineSlot particle_pipeline;
-  // Full-screen pipelines by pass number, compiled on first use and kept.
+  // Full-screen pipelines and their terms programs by pass number, compiled on
+  // first use and kept.
   std::array<PipelineSlot, 4> pass_pipelines;
+  std::array<PipelineSlot, 4> terms_pipelines;
 
   // Share of the layer's resolution at which smooth full-screen fields are drawn
   // (1 = as fine as they ever get). The program lowers it on a machine where frames
@@ -105,10 +118,12 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
                                                           ShaderProgram program,
                                                           std::span<const gpu::ShaderSource> sources);
 
-// Uploads the frame's uniforms, grid and instances, then records and submits one
-// render pass into `target`: cleared, the optional full-screen pass, the particles.
-// A buffer or texture that cannot be grown leaves the previous one (and its
-// contents) in use; a pipeline that does not compile skips its draw.
+// Uploads the frame's uniforms, grid and instances, draws the full-screen pass's
+// terms when they are due, then records and submits one render pass into
+// `target`: cleared, the optional full-screen pass, the particles. A buffer or
+// grid texture that cannot be grown leaves the previous one (and its contents) in
+// use; a pipeline that does not compile, or a terms texture that cannot be had,
+// skips the draws that need it.
 void encode_frame(LayerRenderer& renderer, gpu::Device& device, gpu::Queue& queue,
                   const std::shared_ptr<gpu::TextureView>& target, std::uint32_t width,
                   std::uint32_t height, float scale, float time, const FrameOutput& frame);

@@ -1,4 +1,4 @@
-// The five shader programs, the pass numbers that select them, and the particle
+// The shader programs, the pass numbers that select them, and the particle
 // program's vertex input.
 #pragma once
 
@@ -9,10 +9,28 @@
 
 namespace nivora::render {
 
-enum class ShaderProgram : std::uint8_t { particles, frost, aurora, tide, mist };
+// Each full-screen program has a terms program that draws what it reads from the
+// terms texture (see pass_terms.h).
+enum class ShaderProgram : std::uint8_t {
+  particles,
+  frost,
+  aurora,
+  tide,
+  mist,
+  frost_terms,
+  aurora_terms,
+  tide_terms,
+  mist_terms,
+};
 
 // The full-screen program for a FrameOutput pass number; nothing for 255 or an unknown pass.
 std::optional<ShaderProgram> full_screen_program(std::uint8_t pass);
+
+// The terms program of a pass number's full-screen program; nothing where there is none.
+std::optional<ShaderProgram> terms_program(std::uint8_t pass);
+
+// True for the programs that draw into a terms texture.
+bool draws_terms(ShaderProgram program);
 
 // The Instance record as the particle program's per-instance vertex buffer, at
 // the attribute locations the shader contract gives.

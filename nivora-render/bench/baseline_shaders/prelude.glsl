@@ -1,0 +1,132 @@
+// The shader as it was before the passes read terms textures: kept only for the
+// pass-cost benchmark, which draws both in one run.
+// Shared by every program: the frame's uniforms, the grid, noise, occlusion and
+// the full-screen triangle. Frame pixels have their origin at the top-left, y down.
+#version 450
+// Shape ids, occlusion layers, array lengths and parameter slots, shared with
+// the C++ side through one generated table.
+#include "shader_contract.glsl"
+
+layout(std140, set = 0, binding = 0) uniform Globals {
+  vec2 size;
+  float time;
+  float scale;
+  float intensity;
+  uint rect_count;
+  uint occluder_count;
+  float occluder_radius;
+  vec4 params[FRAME_PARAM_VEC4S];
+  vec4 rects[MAX_SHADER_RECTS];
+  vec4 occluders[MAX_SHADER_RECTS];
+} g;
+
+layout(set = 0, binding = 1) uniform texture2D grid_tex;
+layout(set = 0, binding = 2) uniform sampler grid_samp;
+
+// One of FrameOutput::params, by its PARAM_ slot.
+float frame_param(uint slot) { return g.params[slot / 4u][slot % 4u]; }
+
+vec4 grid_at(vec2 uv) { return texture(sampler2D(grid_tex, grid_samp), uv); }
+
+// The grid value at a pixel, for a grid of square cells `cell` pixels wide laid from
+// the top-left corner: its last column and row reach past the layer's right and
+// bottom edges when the layer is not a whole number of cells.
+vec4 grid_at_cells(vec2 px, float cell) {
+  return grid_at(px / (cell * vec2(textureSize(sampler2D(grid_tex, grid_samp), 0))));
+}
+
+float hash21(vec2 p) {
+  vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
+  p3 += dot(p3, p3.yzx + 33.33);
+  return fract((p3.x + p3.y) * p3.z);
+}
+
+float vnoise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  float a = hash21(i);
+  float b = hash21(i + vec2(1.0, 0.0));
+  float c = hash21(i + vec2(0.0, 1.0));
+  float d = hash21(i + vec2(1.0, 1.0));
+  return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+float fbm(vec2 p) {
+  float sum = 0.0;
+  float amplitude = 0.5;
+  for (int octave = 0; octave < 4; octave++) {
+    sum += amplitude * vnoise(p);
+    p = p * 2.03 + vec2(17.1, 9.2);
+    amplitude *= 0.5;
+  }
+  return sum / 0.9375;
+}
+
+// Signed distance to a rectangle (x, y, w, h) with rounded corners; negative inside.
+float rounded_rect_distance(vec2 px, vec4 r, float radius) {
+  vec2 half_size = r.zw * 0.5;
+  float rad = min(radius, min(half_size.x, half_size.y));
+  vec2 q = abs(px - r.xy - half_size) - (half_size - rad);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - rad;
+}
+
+// The occluders a layer value lets hide something: the first n of the list.
+uint occluders_in_layer(float layer) {
+  return min(g.occluder_count, uint(clamp(layer, 0.0, float(MAX_SHADER_RECTS))));
+}
+
+// How much of the pixel the occluders begin .. end - 1 leave uncovered.
+float visibility_between(vec2 px, uint begin, uint end) {
+  float vis = 1.0;
+  for (uint k = begin; k < end; k++) {
+    float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
+    vis = min(vis, smoothstep(-0.5, 0.5, d));
+  }
+  return vis;
+}
+
+// How much of the pixel the first `layer` occluders leave uncovered.
+float visibility(vec2 px, float layer) { return visibility_between(px, 0u, occluders_in_layer(layer)); }
+
+// The range of the first `layer` occluders that can hide some pixel of the box
+// lo .. hi: an occluder more than half a pixel clear of the box has a distance
+// above 0.5 everywhere in it and hides none of it. Empty: (0, 0).
+uvec2 occluders_near(vec2 lo, vec2 hi, float layer) {
+  uint n = occluders_in_layer(layer);
+  uint begin = n;
+  uint end = 0u;
+  for (uint k = 0u; k < n; k++) {
+    vec4 r = g.occluders[k];
+    bool apart = r.z >= 0.0 && r.w >= 0.0 &&
+                 (hi.x < r.x - 0.5 || hi.y < r.y - 0.5 || lo.x > r.x + r.z + 0.5 || lo.y > r.y + r.w + 0.5);
+    if (!apart) {
+      begin = min(begin, k);
+      end = k + 1u;
+    }
+  }
+  return begin < end ? uvec2(begin, end) : uvec2(0u);
+}
+
+vec4 premul(vec3 col, float a) {
+  float alpha = clamp(a, 0.0, 1.0);
+  return vec4(col * alpha, alpha);
+}
+
+#ifdef NIVORA_TARGET_UNIFORM
+// OpenGL only: -1 where the target's memory row 0 is to hold the frame's top row
+// (textures), +1 where it holds the bottom row. Set by the backend per target.
+layout(push_constant) uniform TargetRows { float clip_y_sign; } nivora_target;
+vec4 on_target(vec4 clip) { return vec4(clip.x, clip.y * nivora_target.clip_y_sign, clip.zw); }
+#else
+vec4 on_target(vec4 clip) { return clip; }
+#endif
+
+// One triangle covering the viewport: (-1, -1), (3, -1), (-1, 3).
+vec4 vs_full(int vi) {
+  vec2 u = vec2(float((vi << 1) & 2), float(vi & 2));
+  return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
+}
+
+// Full-screen passes run once per covered pixel and hide behind every occluder.
+const float LAYER_ALL = LAYER_FREE;

@@ -1,0 +1,114 @@
+// The full-screen passes' terms: drawn into their own texture ahead of the pass,
+// at the size each pass asks for, once or every frame; a terms texture or
+// program that cannot be had skips the pass and nothing else.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nivora/log.h"
+#include "recording_fixture.h"
+
+namespace nivora::render {
+namespace {
+
+using PassTerms = RecordingRenderer;
+
+FrameOutput pass_frame(std::uint8_t pass, std::size_t instances = 0) {
+  FrameOutput frame = frame_with_instances(instances);
+  frame.pass = pass;
+  return frame;
+}
+
+std::string size_text(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+struct PlanCase {
+  const char* name;
+  std::uint8_t pass;
+  std::uint32_t frame_width;
+  std::uint32_t frame_height;
+  std::uint32_t terms_width;
+  std::uint32_t terms_height;
+  bool every_frame;
+};
+
+TEST_F(PassTerms, EachPassDrawsItsTermsAtItsSizeIntoItsOwnTextureBeforeThePass) {
+  const PlanCase cases[] = {
+      {"frost: a texel per pixel, once", PASS_FROST, 256, 100, 256, 100, false},
+      {"aurora: a texel per column and curtain", PASS_AURORA, 256, 100, 256, 3, true},
+      {"tide: a texel per two pixels each way", PASS_TIDE, 256, 100, 128, 50, true},
+      {"mist: odd sizes round up", PASS_MIST, 255, 101, 128, 51, true},
+  };
+  for (const PlanCase& c : cases) {
+    SetUp();  // a fresh renderer for each pass
+    const std::string terms = size_text(c.terms_width, c.terms_height);
+    encode(pass_frame(c.pass), c.frame_width, c.frame_height);
+    const long created = journal->find("create_texture terms " + terms + " Rgba16Unorm");
+    const long terms_pass = journal->find("begin_render_pass nivora terms clear 0 0 0 0");
+    ASSERT_GE(created, 0) << c.name;
+    ASSERT_GT(terms_pass, created) << c.name;
+    // Drawn with the placeholder in the terms binding: never its own target.
+    EXPECT_EQ(journal->calls[terms_pass + 1], "set_viewport 0 0 " + std::to_string(c.terms_width) + " " +
+                                                  std::to_string(c.terms_height) + " 0 1")
+        << c.name;
+    EXPECT_EQ(journal->calls[terms_pass + 2], "set_bind_group 0 grid 1x1 terms 1x1") << c.name;
+    EXPECT_EQ(journal->calls[terms_pass + 4], "draw 3 1 0 0") << c.name;
+    const long main_pass = journal->find("begin_render_pass nivora clear", terms_pass);
+    ASSERT_GT(main_pass, terms_pass) << c.name;
+    EXPECT_GT(journal->find("set_bind_group 0 grid 1x1 terms " + terms, main_pass), main_pass) << c.name;
+    EXPECT_GT(journal->find("draw 3 1 0 0", main_pass), main_pass) << c.name;
+
+    encode(pass_frame(c.pass), c.frame_width, c.frame_height);
+    EXPECT_EQ(journal->count("create_texture"), 0u) << c.name << ": the texture is kept";
+    EXPECT_EQ(journal->count("create_bind_group"), 0u) << c.name;
+    EXPECT_EQ(journal->count("begin_render_pass nivora terms"), c.every_frame ? 1u : 0u) << c.name;
+    EXPECT_EQ(journal->count("draw 3 1 0 0"), c.every_frame ? 2u : 1u) << c.name;
+  }
+}
+
+TEST_F(PassTerms, TermsThatDoNotChangeAreDrawnAgainForANewSizeScaleOrAfterAnotherPass) {
+  const auto frost_terms_drawn = [&](std::uint32_t width, float scale) {
+    journal->calls.clear();
+    encode_frame(renderer, *device, *queue, target, width, 100, scale, 0.0f, pass_frame(PASS_FROST));
+    return journal->count("begin_render_pass nivora terms") == 1;
+  };
+  EXPECT_TRUE(frost_terms_drawn(200, 1.0f));
+  EXPECT_FALSE(frost_terms_drawn(200, 1.0f));
+  EXPECT_TRUE(frost_terms_drawn(200, 1.5f)) << "new scale";
+  EXPECT_TRUE(frost_terms_drawn(220, 1.5f)) << "new size";
+  encode(pass_frame(PASS_MIST), 220, 100);
+  EXPECT_TRUE(frost_terms_drawn(220, 1.5f)) << "the mist drew its own terms in between";
+  EXPECT_FALSE(frost_terms_drawn(220, 1.5f));
+}
+
+TEST_F(PassTerms, TermsTextureThatCannotBeCreatedSkipsThePassButNotTheParticlesAndIsTriedAgain) {
+  log::Capture capture;
+  device->max_texture_dimension = 64;
+  encode(pass_frame(PASS_FROST, 5));
+  EXPECT_EQ(journal->count("draw 3"), 0u);
+  EXPECT_TRUE(journal->contains("draw 4 5 0 0"));
+  EXPECT_TRUE(capture.contains("WARN nivora_render: textura de termos 256x256 não criada, a passagem é saltada: "
+                               "textura grande demais"));
+
+  device->max_texture_dimension = 256;
+  encode(pass_frame(PASS_FROST, 5));
+  EXPECT_EQ(journal->count("draw 3 1 0 0"), 2u) << "the terms and the pass";
+}
+
+TEST_F(PassTerms, TermsProgramThatDoesNotCompileSkipsThePassForGoodButNotTheParticles) {
+  log::Capture capture;
+  device->refuse_pipeline_label = "nivora terms pipeline";
+  for (int frame = 0; frame < 3; ++frame) encode(pass_frame(PASS_TIDE, 2));
+  EXPECT_EQ(journal->count("create_render_pipeline"), 0u) << "a failed program is not compiled again";
+  EXPECT_EQ(journal->count("draw 3"), 0u);
+  EXPECT_TRUE(journal->contains("draw 4 2 0 0"));
+  std::size_t errors = 0;
+  for (const std::string& line : capture.lines()) {
+    if (line.find("pipeline termos da maré não criado") != std::string::npos) ++errors;
+  }
+  EXPECT_EQ(errors, 1u);
+}
+
+}  // namespace
+}  // namespace nivora::render
