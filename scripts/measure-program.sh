@@ -34,6 +34,7 @@ if [[ ${1:-} == --inside-virtual-desktop ]]; then
   sleep 1
   if [[ -n $WINDOWS_BUILD ]]; then
     export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=$OUT/wine-prefix
+    mkdir -p "$WINEPREFIX"
     wineserver -p
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   fi
