@@ -34,6 +34,7 @@ if [[ ${1:-} == --inside-virtual-desktop ]]; then
   sleep 1
   if [[ -n $WINDOWS_BUILD ]]; then
     export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=$OUT/wine-prefix
+    mkdir -p "$WINEPREFIX"
     wineserver -p
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   fi
@@ -78,7 +79,8 @@ if [[ ${1:-} == --inside-virtual-desktop ]]; then
       end=$(date +%s.%N)
       kill -TERM "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
-      [[ -n $WINDOWS_BUILD ]] && wineserver -w
+      # The server was started to persist; ending it ends whatever of the run is left.
+      [[ -n $WINDOWS_BUILD ]] && { wineserver -k 2>/dev/null; wineserver -p; }
       cp "$log" "$run/nivora.log" 2>/dev/null || true
       stats=$(tail -n +"$((lines_before + 1))" "$run/nivora.log" 2>/dev/null | grep 'stats:' || true)
       fps=$(awk '{ for (i = 1; i < NF; i++) if ($(i + 1) == "quadros/s") { sum += $i; n++; break } }

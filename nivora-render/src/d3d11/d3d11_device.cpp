@@ -275,6 +275,9 @@ gpu::Created<gpu::RenderPipeline> Device::create_render_pipeline(const gpu::Rend
 }
 
 std::shared_ptr<gpu::CommandEncoder> Device::create_command_encoder(std::string_view) {
+  // Commands go to the immediate context as they are recorded: the GPU time runs
+  // from here to the submit.
+  timer_->begin();
   if (!encoder_ || encoder_.use_count() > 1) encoder_ = std::make_shared<CommandEncoder>(core_);
   return encoder_;
 }
@@ -315,6 +318,9 @@ void Queue::write_texture(gpu::Texture& texture, std::span<const std::byte> byte
 void Queue::submit(const std::shared_ptr<gpu::CommandBuffer>&) {
   // The commands already went to the immediate context; Present or a read-back
   // flushes them. A lost device drops them, which Device::lost reports.
+  timer_->end();
 }
+
+std::optional<std::chrono::nanoseconds> Queue::take_gpu_time() { return timer_->take_finished(); }
 
 }  // namespace nivora::render::d3d11

@@ -70,7 +70,8 @@ public:
       if (!fresh.ok()) return Error{fresh.error()};
       core_ = fresh.value();
     }
-    return gpu::DeviceAndQueue{std::make_shared<Device>(core_), std::make_shared<Queue>(core_)};
+    auto timer = std::make_shared<GpuTimer>(*core_->device.Get(), core_->context);
+    return gpu::DeviceAndQueue{std::make_shared<Device>(core_, timer), std::make_shared<Queue>(core_, timer)};
   }
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d3d11/com.h"
+#include "d3d11/gpu_timer.h"
 #include "d3d11/shader_compiler.h"
 #include "nivora/render/gpu.h"
 
@@ -160,7 +161,8 @@ private:
 
 class Device final : public gpu::Device {
 public:
-  explicit Device(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
+  Device(std::shared_ptr<DeviceCore> core, std::shared_ptr<GpuTimer> timer)
+      : core_(std::move(core)), timer_(std::move(timer)) {}
   gpu::Created<gpu::Buffer> create_buffer(const gpu::BufferDesc& desc) override;
   gpu::Created<gpu::Texture> create_texture(const gpu::TextureDesc& desc) override;
   gpu::Created<gpu::TextureView> create_view(const std::shared_ptr<gpu::Texture>& texture) override;
@@ -180,21 +182,25 @@ public:
 
 private:
   std::shared_ptr<DeviceCore> core_;
+  std::shared_ptr<GpuTimer> timer_;  // times from the encoder to the submit
   std::shared_ptr<CommandEncoder> encoder_;
 };
 
 class Queue final : public gpu::Queue {
 public:
-  explicit Queue(std::shared_ptr<DeviceCore> core) : core_(std::move(core)) {}
+  Queue(std::shared_ptr<DeviceCore> core, std::shared_ptr<GpuTimer> timer)
+      : core_(std::move(core)), timer_(std::move(timer)) {}
   void write_buffer(gpu::Buffer& buffer, std::uint64_t offset,
                     std::span<const std::byte> bytes) override;
   void write_texture(gpu::Texture& texture, std::span<const std::byte> bytes,
                      std::uint32_t bytes_per_row, std::uint32_t rows_per_image,
                      std::uint32_t width, std::uint32_t height) override;
   void submit(const std::shared_ptr<gpu::CommandBuffer>& commands) override;
+  std::optional<std::chrono::nanoseconds> take_gpu_time() override;
 
 private:
   std::shared_ptr<DeviceCore> core_;
+  std::shared_ptr<GpuTimer> timer_;
 };
 
 }  // namespace nivora::render::d3d11

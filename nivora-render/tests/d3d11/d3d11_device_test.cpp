@@ -55,6 +55,21 @@ TEST_F(D3d11Target, SteadyFramesAllocateNothing) {
   EXPECT_EQ(at(8, 8), (Bgra{0, 0, 255, 255}));
 }
 
+TEST_F(D3d11Target, QueueReportsTheGpuTimeOfFinishedFrames) {
+  const std::vector<Instance> instances = {quad(8.0f, 8.0f, 4.0f, OPAQUE_RED)};
+  (void)queue().take_gpu_time();  // what earlier tests drew
+  // Results are read without waiting; a read-back finishes the frame, and the
+  // runtime may still take a few frames to hand the result over.
+  std::optional<std::chrono::nanoseconds> measured;
+  for (int frame = 0; frame < 30 && !measured; ++frame) {
+    draw(instances, true);
+    (void)at(0, 0);
+    measured = queue().take_gpu_time();
+  }
+  ASSERT_TRUE(measured);
+  EXPECT_GT(measured->count(), 0);
+}
+
 TEST_F(D3d11Target, LostDeviceIsReportedAndANewDeviceDrawsAgain) {
   // A device of its own: the shared one must stay usable for the other tests.
   auto adapter = backend().instance->request_adapter({});

@@ -51,7 +51,6 @@ private:
 class FakeLoop final : public LoopControl {
 public:
   void wait_until(Instant instant) override { wake = instant; }
-  void wait_for_events() override { wake.reset(); }
   void exit() override { exited = true; }
 
   std::optional<Instant> wake;

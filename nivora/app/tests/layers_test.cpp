@@ -55,7 +55,9 @@ TEST_F(LayersTest, OneLayerPerMonitorOnOneSharedDevice) {
   EXPECT_EQ(layer(1).output.pass, PASS_NONE) << "the frame starts empty";
 
   run_frames(1);
-  EXPECT_EQ(journal_count("set_viewport 0 0 1920 1040 0 1"), 1u) << "only the scene above the taskbar is drawn";
+  // Every pass of the frame (the scene's and the one that prepares its terms) stops at the taskbar.
+  EXPECT_GE(journal_count("set_viewport 0 0 1920 1040 0 1"), 1u) << "the scene above the taskbar is drawn";
+  EXPECT_EQ(journal_count("set_viewport 0 0 1920 1080"), 0u) << "nothing is drawn over the taskbar";
 }
 
 TEST_F(LayersTest, AMonitorWhoseWindowFailsIsLeftWithoutALayer) {

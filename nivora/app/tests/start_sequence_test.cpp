@@ -66,22 +66,30 @@ TEST(StartSequence, LogFileIsCreatedWithItsFolderAndAppendedTo) {
   EXPECT_NE(fallback.file_failure->message.find("blocked"), std::string::npos) << fallback.file_failure->message;
 }
 
-// A loop that runs the handler through initialisation and one tick, then ends.
+class NoWaker final : public Waker {
+public:
+  void wake() override {}
+};
+
+// A window system that asks the program to end at its first pump, or whose first wait fails.
 class ScriptedLoop final : public EventLoop {
 public:
   ScriptedLoop(std::vector<std::string>* calls, std::optional<std::string> failure)
-      : calls_(calls), failure_(std::move(failure)) {}
-  std::shared_ptr<EventProxy> proxy() override { return proxy_; }
-  Status run(EventHandler&) override {
-    calls_->push_back("run");
-    if (failure_) return fail(*failure_);
-    return Done{};
+      : EventLoop(std::make_shared<NoWaker>()), calls_(calls), failure_(std::move(failure)) {}
+  Result<std::unique_ptr<HotkeyRegistration>> register_menu_hotkey(std::function<void()>) override {
+    return fail("sem atalhos", ErrorCode::unsupported);
   }
+
+protected:
+  Pumped pump() override {
+    calls_->push_back("run");
+    return failure_ ? Pumped::running : Pumped::quit;
+  }
+  Status wait(const std::optional<Instant>&) override { return fail(*failure_); }
 
 private:
   std::vector<std::string>* calls_;
   std::optional<std::string> failure_;
-  std::shared_ptr<FakeProxy> proxy_ = std::make_shared<FakeProxy>();
 };
 
 class RecordingHandler final : public EventHandler {

@@ -70,7 +70,11 @@ TEST(BackgroundUpdateCheck, PostsTheStagedVersionOrNoneWithTheFailureLogged) {
     auto proxy = std::make_shared<FakeProxy>();
     auto checker = make_background_update_checker([] { return true; }, [r = c.result] { return r; });
     ASSERT_TRUE(checker->start(proxy));
-    for (int i = 0; i < 500 && proxy->events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The wait ends as soon as the thread posts; the limit only has to outlast a thread
+    // start on a loaded machine under wine.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (proxy->events().empty() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(proxy->events().size(), 1u);
     EXPECT_EQ(std::get<UpdateChecked>(proxy->events()[0]).version, c.posted);
   }

@@ -58,17 +58,6 @@ std::filesystem::path own_executable() {
 
 }  // namespace
 
-class LinuxProcessHost::Loop final : public app::EventLoop {
-public:
-  explicit Loop(std::unique_ptr<platform::x11::X11EventLoop> loop) : loop_(std::move(loop)) {}
-  std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
-  Result<Done> run(app::EventHandler& handler) override { return loop_->run(handler); }
-  platform::x11::X11EventLoop& x11() { return *loop_; }
-
-private:
-  std::unique_ptr<platform::x11::X11EventLoop> loop_;
-};
-
 LinuxProcessHost::~LinuxProcessHost() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
@@ -117,9 +106,8 @@ Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
   connection_ = std::move(connection).value();
   auto loop = platform::x11::X11EventLoop::create(*connection_);
   if (!loop.ok()) return loop.failure();
-  auto wrapped = std::make_unique<Loop>(std::move(loop).value());
-  loop_ = wrapped.get();
-  return std::unique_ptr<app::EventLoop>(std::move(wrapped));
+  loop_ = loop.value().get();
+  return std::unique_ptr<app::EventLoop>(std::move(loop).value());
 }
 
 std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
@@ -137,12 +125,7 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
 
   tray::TrayFacilities facilities;
   facilities.create_tray = &tray::create_native_tray;
-  facilities.register_hotkey =
-      [loop = loop_](std::function<void()> press) -> Result<std::unique_ptr<tray::GlobalHotkey>> {
-    if (loop == nullptr) return fail("sem ciclo de eventos", ErrorCode::unsupported);
-    if (auto error = loop->x11().grab_menu_key(std::move(press))) return fail(*error);
-    return std::make_unique<tray::GlobalHotkey>();
-  };
+  facilities.register_hotkey = tray::hotkey_of(loop_);
   facilities.install_folder_writable = [] { return false; };
   facilities.open_web_page = &open_with_xdg;
   facilities.show_error = [](const std::string& title, const std::string& text) {

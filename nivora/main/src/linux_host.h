@@ -27,11 +27,11 @@ public:
   std::unique_ptr<app::EventHandler> create_application(std::shared_ptr<app::EventProxy> proxy) override;
 
 private:
-  class Loop;
   app::SystemClock clock_;
   int lock_fd_ = -1;
   std::unique_ptr<platform::x11::Connection> connection_;
-  Loop* loop_ = nullptr;
+  // The tray takes its hotkey from the loop, which outlives the application state.
+  platform::x11::X11EventLoop* loop_ = nullptr;
   std::unique_ptr<app::Platform> platform_;
   std::shared_ptr<render::gpu::Instance> gpu_;
   std::unique_ptr<tray::SecondStartListener> second_starts_;

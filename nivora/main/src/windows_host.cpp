@@ -21,17 +21,6 @@ constexpr const char* GPU_LOG_TARGET = "nivora_render";
 
 }  // namespace
 
-class WindowsProcessHost::Loop final : public app::EventLoop {
-public:
-  explicit Loop(std::unique_ptr<platform::win32::EventLoop> loop) : loop_(std::move(loop)) {}
-  std::shared_ptr<app::EventProxy> proxy() override { return loop_->proxy(); }
-  Status run(app::EventHandler& handler) override { return loop_->run(handler); }
-  platform::win32::WindowEventQueue& window_events() { return loop_->window_events(); }
-
-private:
-  std::unique_ptr<platform::win32::EventLoop> loop_;
-};
-
 bool WindowsProcessHost::stderr_is_terminal() { return log::stderr_is_terminal(); }
 
 void WindowsProcessHost::print(std::string_view text) {
@@ -81,14 +70,13 @@ void WindowsProcessHost::notify_running_instance() {
 Result<std::unique_ptr<app::EventLoop>> WindowsProcessHost::create_event_loop() {
   auto loop = platform::win32::EventLoop::create();
   if (!loop.ok()) return loop.failure();
-  auto wrapped = std::make_unique<Loop>(std::move(loop).value());
-  loop_ = wrapped.get();
-  return std::unique_ptr<app::EventLoop>(std::move(wrapped));
+  loop_ = loop.value().get();
+  return std::unique_ptr<app::EventLoop>(std::move(loop).value());
 }
 
 std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
   platform::win32::Win32PlatformOptions options;
-  options.window_events = loop_ ? &loop_->window_events() : nullptr;
+  if (loop_) options.window_events = loop_->window_event_report();
   // Without a GPU the layers cannot be created; each attempt then logs why.
   nivora::Result<render::WindowsGpu> gpu = render::create_windows_instance();
   if (gpu.ok()) {
@@ -99,8 +87,10 @@ std::unique_ptr<app::EventHandler> WindowsProcessHost::create_application(std::s
   }
   platform_ = platform::win32::make_win32_platform(options);
   app::AppSources sources = app::AppSources::system();
-  // The notification-area icon with its menu, and the Ctrl+Alt+Win+K hotkey.
-  sources.shell = tray::make_tray_shell(tray::native_facilities());
+  // The notification-area icon with its menu, and the loop's Ctrl+Alt+Win+K hotkey.
+  tray::TrayFacilities facilities = tray::native_facilities();
+  facilities.register_hotkey = tray::hotkey_of(loop_);
+  sources.shell = tray::make_tray_shell(std::move(facilities));
   return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
 }
 

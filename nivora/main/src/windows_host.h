@@ -13,6 +13,10 @@
 #include "nivora/app/start_sequence.h"
 #include "nivora/render/gpu.h"
 
+namespace nivora::platform::win32 {
+class EventLoop;
+}  // namespace nivora::platform::win32
+
 namespace nivora::main {
 
 inline constexpr const wchar_t* SINGLE_INSTANCE_MUTEX = L"Local\\NivoraAppSingleInstance";
@@ -32,9 +36,9 @@ public:
 
 private:
   app::SystemClock clock_;
-  // The layer windows report their events into the loop's queue.
-  class Loop;
-  Loop* loop_ = nullptr;
+  // The layer windows report their events into the loop's queue, and the tray takes
+  // its hotkey from it; the loop outlives the application state.
+  platform::win32::EventLoop* loop_ = nullptr;
   // Outlive the application state, which uses them.
   std::unique_ptr<app::Platform> platform_;
   std::shared_ptr<render::gpu::Instance> gpu_;

@@ -9,6 +9,7 @@ namespace nivora::tray {
 namespace {
 
 constexpr const char* TRAY_LOG_TARGET = "nivora_app::tray";
+constexpr const char* NO_HOTKEY_FACILITY = "sem ciclo de eventos";
 
 class TrayShell final : public app::Shell {
 public:
@@ -35,7 +36,11 @@ public:
   }
 
   void register_hotkey(std::shared_ptr<app::EventProxy> proxy) override {
-    Result<std::unique_ptr<GlobalHotkey>> registered =
+    if (!facilities_.register_hotkey) {
+      log::warn(app::APP_LOG_TARGET, "sem atalhos globais: {}", NO_HOTKEY_FACILITY);
+      return;
+    }
+    Result<std::unique_ptr<app::HotkeyRegistration>> registered =
         facilities_.register_hotkey([proxy] { proxy->post(app::OpenMenu{}); });
     if (registered.ok()) {
       hotkey_ = std::move(registered).value();
@@ -85,7 +90,7 @@ private:
   TrayFacilities facilities_;
   std::unique_ptr<TrayMenu> model_;
   std::unique_ptr<NativeTray> native_;
-  std::unique_ptr<GlobalHotkey> hotkey_;
+  std::unique_ptr<app::HotkeyRegistration> hotkey_;
 };
 
 }  // namespace
@@ -102,6 +107,11 @@ bool is_web_address(std::string_view address) {
   const bool controls = std::any_of(address.begin(), address.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"'; });
   return !controls && (lower_starts("https://") || lower_starts("http://"));
+}
+
+decltype(TrayFacilities::register_hotkey) hotkey_of(app::EventLoop* loop) {
+  if (loop == nullptr) return nullptr;
+  return [loop](std::function<void()> on_press) { return loop->register_menu_hotkey(std::move(on_press)); };
 }
 
 std::unique_ptr<app::Shell> make_tray_shell(TrayFacilities facilities) {

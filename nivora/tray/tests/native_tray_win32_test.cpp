@@ -316,17 +316,5 @@ TEST(Win32Tray, EveryLabelShowsItsAmpersandsLiterallyInEveryLanguage) {
   EXPECT_GT(ampersands, static_cast<int>(CATALOGUE_CODES.size())) << "the catalogues' own ampersands were seen";
 }
 
-TEST(Win32Hotkey, TheCombinationCanBeHeldOnlyOnce) {
-  auto first = register_menu_hotkey([] {});
-  ASSERT_TRUE(first.ok()) << first.error();
-  auto second = register_menu_hotkey([] {});
-  ASSERT_FALSE(second.ok());
-  EXPECT_NE(second.code(), ErrorCode::unsupported) << "the key is taken; the facility works";
-  EXPECT_FALSE(second.error().empty());
-  first.value().reset();
-  auto again = register_menu_hotkey([] {});
-  EXPECT_TRUE(again.ok()) << "released with its object: " << again.error();
-}
-
 }  // namespace
 }  // namespace nivora::tray

@@ -72,7 +72,7 @@ TrayFacilities working(NativeLog& log, bool writable = true) {
       },
       [](std::function<void()> press) {
         press();  // the shortcut pressed once
-        return Result<std::unique_ptr<GlobalHotkey>>(std::make_unique<GlobalHotkey>());
+        return Result<std::unique_ptr<app::HotkeyRegistration>>(std::make_unique<app::HotkeyRegistration>());
       },
       [writable] { return writable; }, nullptr, nullptr};
 }
@@ -113,7 +113,7 @@ TEST(TrayShell, FailuresLeaveTheProgramRunningWithoutThem) {
       [](const TrayMenu&, const IconImage&, const std::string&, CommandSink) {
         return Result<std::unique_ptr<NativeTray>>(fail("Shell_NotifyIconW: recusado"));
       },
-      [](std::function<void()>) { return Result<std::unique_ptr<GlobalHotkey>>(fail("já registado", ErrorCode::busy)); },
+      [](std::function<void()>) { return Result<std::unique_ptr<app::HotkeyRegistration>>(fail("já registado", ErrorCode::busy)); },
       [] { return true; }, nullptr, nullptr};
   Harness h(std::move(failing));
   EXPECT_TRUE(capture.contains("não foi possível criar o ícone da barra: Shell_NotifyIconW: recusado"));
@@ -127,7 +127,7 @@ TEST(TrayShell, AFacilityThatCannotStartIsReportedAsSuch) {
   NativeLog native;
   TrayFacilities facilities = working(native);
   facilities.register_hotkey = [](std::function<void()>) {
-    return Result<std::unique_ptr<GlobalHotkey>>(fail("sem janela", ErrorCode::unsupported));
+    return Result<std::unique_ptr<app::HotkeyRegistration>>(fail("sem janela", ErrorCode::unsupported));
   };
   Harness h(std::move(facilities));
   EXPECT_TRUE(capture.contains("sem atalhos globais: sem janela"));

@@ -11,7 +11,7 @@ namespace nivora::platform::win32 {
 
 struct Win32LayerWindow::State {
   HWND hwnd = nullptr;
-  WindowEventQueue* events = nullptr;
+  WindowEventReport report;
   // The client size last reported, so that the WM_SIZE every window gets when it
   // is first shown is not reported as a resize.
   std::uint32_t width = 0;
@@ -25,8 +25,7 @@ constexpr const wchar_t* LAYER_WINDOW_CLASS = L"NivoraAppLayer";
 constexpr LONG_PTR OVERLAY_EX_STYLES = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 
 void report(Win32LayerWindow::State& state, app::WindowEventKind kind) {
-  if (state.events)
-    state.events->push({static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(state.hwnd)), kind});
+  if (state.report) state.report({static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(state.hwnd)), kind});
 }
 
 LRESULT CALLBACK layer_window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -110,11 +109,11 @@ DWORD window_ex_style(const app::WindowAttributes& attributes) {
 }  // namespace
 
 Result<std::unique_ptr<Win32LayerWindow>> Win32LayerWindow::create(const app::WindowAttributes& attributes,
-                                                                   WindowEventQueue* events,
+                                                                   WindowEventReport report,
                                                                    std::uint32_t extra_ex_style) {
   if (const Status registered = register_layer_class(); !registered.ok()) return registered.failure();
   auto state = std::make_unique<State>();
-  state->events = events;
+  state->report = std::move(report);
   state->width = attributes.width;
   state->height = attributes.height;
 

@@ -64,7 +64,7 @@ public:
   double default_corner_radius() const override { return DEFAULT_CORNER_RADIUS; }
 
 private:
-  WindowEventQueue* window_events_;
+  WindowEventReport window_events_;
   std::uint32_t own_process_id_;
   std::uint32_t extra_layer_ex_style_;
   RunValue run_value_;

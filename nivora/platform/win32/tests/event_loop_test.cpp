@@ -99,7 +99,8 @@ TEST(EventLoop, AnotherThreadWakesALoopWaitingForEvents) {
     });
   };
   int received = 0;
-  handler.on_about_to_wait = [](app::LoopControl& control) { control.wait_for_events(); };
+  // No instant named: the loop sleeps until the next event.
+  handler.on_about_to_wait = [](app::LoopControl&) {};
   handler.on_user_event = [&](const app::UserEvent& event, app::LoopControl& control) {
     EXPECT_EQ(std::get<app::MenuCommand>(event).id, std::to_string(received));
     if (++received == posts) control.exit();
@@ -176,7 +177,7 @@ TEST(EventLoop, AnInstantInThePastDoesNotSleep) {
 
 TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
   auto loop = make_loop();
-  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events());
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), loop->window_event_report());
   ASSERT_TRUE(created.ok()) << created.error();
   auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
@@ -198,7 +199,7 @@ TEST(EventLoop, WindowEventsArriveAfterTheCallThatCausedThem) {
 
 TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
   auto loop = make_loop();
-  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), &loop->window_events());
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(app::MonitorInfo{}), loop->window_event_report());
   ASSERT_TRUE(created.ok()) << created.error();
   auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
@@ -206,8 +207,7 @@ TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
   RecordingHandler handler;
   handler.on_about_to_wait = [&](app::LoopControl& control) {
     if (handler.about_to_wait_calls == 1) {
-      PostMessageW(hwnd, WM_CLOSE, 0, 0);
-      control.wait_for_events();
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);  // and no instant: sleep until it arrives
     } else {
       control.exit();
     }
@@ -219,10 +219,7 @@ TEST(EventLoop, PostedWindowMessagesWakeTheLoopAndReachTheHandler) {
 TEST(EventLoop, QuitMessageEndsTheLoop) {
   auto loop = make_loop();
   RecordingHandler handler;
-  handler.on_about_to_wait = [](app::LoopControl& control) {
-    PostQuitMessage(0);
-    control.wait_for_events();
-  };
+  handler.on_about_to_wait = [](app::LoopControl&) { PostQuitMessage(0); };
   EXPECT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.about_to_wait_calls, 1);
 }
@@ -236,6 +233,19 @@ TEST(EventLoop, ExitDuringAUserEventSkipsTheRest) {
   handler.on_user_event = [](const app::UserEvent&, app::LoopControl& control) { control.exit(); };
   ASSERT_TRUE(loop->run(handler).ok());
   EXPECT_EQ(handler.calls, (std::vector<std::string>{"resumed", "menu:quit"}));
+}
+
+TEST(EventLoop, TheMenuHotkeyCanBeHeldOnlyOnceAndIsReleasedWithItsRegistration) {
+  auto loop = make_loop();
+  auto first = loop->register_menu_hotkey([] {});
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto second = loop->register_menu_hotkey([] {});
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.code(), ErrorCode::unsupported) << "the key is taken; the facility works";
+  EXPECT_FALSE(second.error().empty());
+  first.value().reset();
+  auto again = loop->register_menu_hotkey([] {});
+  EXPECT_TRUE(again.ok()) << "released with its registration: " << again.error();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "nivora/app/layer_window.h"
@@ -20,8 +22,8 @@ app::MonitorInfo monitor_at(double x, double y, double w, double h) {
 bool has_ex_style(HWND hwnd, LONG_PTR style) { return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & style) == style; }
 
 TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
-  WindowEventQueue events;
-  auto platform = make_win32_platform({&events, std::nullopt});
+  std::vector<app::WindowEvent> events;
+  auto platform = make_win32_platform({[&](const app::WindowEvent& event) { events.push_back(event); }, std::nullopt});
   const app::MonitorInfo monitor = monitor_at(40, 30, 640, 480);
   auto created = platform->create_window(app::layer_window_attributes_for(monitor));
   ASSERT_TRUE(created.ok()) << created.error();
@@ -55,8 +57,9 @@ TEST(LayerWindow, CoversTheMonitorAsAClickThroughTopmostToolWindow) {
 }
 
 TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
-  WindowEventQueue events;
-  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 320, 200)), &events);
+  std::vector<app::WindowEvent> events;
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 320, 200)),
+                                          [&](const app::WindowEvent& event) { events.push_back(event); });
   ASSERT_TRUE(created.ok()) << created.error();
   auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());
@@ -68,18 +71,16 @@ TEST(LayerWindow, ReportsResizeScaleChangeAndCloseWithoutClosing) {
 
   const app::WindowEventKind expected[] = {app::WindowEventKind::resized, app::WindowEventKind::scale_changed,
                                            app::WindowEventKind::close_requested};
-  for (app::WindowEventKind kind : expected) {
-    const std::optional<app::WindowEvent> event = events.pop();
-    ASSERT_TRUE(event);
-    EXPECT_EQ(event->kind, kind);
-    EXPECT_EQ(event->window_id, window->id());
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, expected[i]);
+    EXPECT_EQ(events[i].window_id, window->id());
   }
-  EXPECT_TRUE(events.empty());
   EXPECT_TRUE(IsWindow(hwnd));  // closing is the application's decision
 }
 
 TEST(LayerWindow, IsDestroyedWithItsObject) {
-  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 100, 100)), nullptr);
+  auto created = Win32LayerWindow::create(app::layer_window_attributes_for(monitor_at(0, 0, 100, 100)), {});
   ASSERT_TRUE(created.ok()) << created.error();
   auto window = std::move(created).value();
   HWND hwnd = static_cast<HWND>(window->handle());

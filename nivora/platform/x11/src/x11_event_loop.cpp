@@ -23,16 +23,6 @@ constexpr unsigned MENU_MODIFIERS = ControlMask | Mod1Mask | Mod4Mask;
 // Caps Lock and Num Lock (Mod2 on common keymaps) must not stop the shortcut.
 constexpr std::array<unsigned, 4> LOCK_COMBINATIONS = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
-class Control final : public app::LoopControl {
-public:
-  void wait_until(app::Instant instant) override { deadline = instant; }
-  void wait_for_events() override { deadline.reset(); }
-  void exit() override { exiting = true; }
-
-  std::optional<app::Instant> deadline;
-  bool exiting = false;
-};
-
 // A termination request (logout, kill, Ctrl+C) ends the loop like "Quit" does. The
 // handler may only touch async-signal-safe things: the flag and the wake-up pipe.
 std::atomic<bool> termination_requested{false};
@@ -66,60 +56,69 @@ void install_termination_handlers(int wake_fd) {
 
 }  // namespace
 
-// The queue and the pipe's write end, shared with every proxy copy.
-struct X11EventLoop::Shared {
-  std::mutex mutex;
-  std::deque<app::UserEvent> events;
-  bool open = true;
-  int wake_read = -1;
-  int wake_write = -1;
-};
-
-class X11EventLoop::Proxy final : public app::EventProxy {
+// A non-blocking pipe: a byte written ends the poll of the read end. Shared with every
+// proxy, so the descriptors close only when the last user is gone.
+class X11EventLoop::PipeWaker final : public app::Waker {
 public:
-  explicit Proxy(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  bool post(app::UserEvent event) override {
-    std::lock_guard lock(shared_->mutex);
-    if (!shared_->open) return false;
-    shared_->events.push_back(std::move(event));
+  PipeWaker(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
+  ~PipeWaker() override {
+    ::close(read_fd_);
+    ::close(write_fd_);
+  }
+  PipeWaker(const PipeWaker&) = delete;
+  PipeWaker& operator=(const PipeWaker&) = delete;
+
+  void wake() override {
     const char byte = 1;
     // A full pipe already holds a pending wake-up; losing this byte loses nothing.
-    [[maybe_unused]] const ssize_t written = ::write(shared_->wake_write, &byte, 1);
-    return true;
+    [[maybe_unused]] const ssize_t written = ::write(write_fd_, &byte, 1);
   }
+  void drain() const {
+    char bytes[64];
+    while (::read(read_fd_, bytes, sizeof bytes) > 0) {
+    }
+  }
+  int read_fd() const { return read_fd_; }
+  int write_fd() const { return write_fd_; }
 
 private:
-  std::shared_ptr<Shared> shared_;
+  int read_fd_;
+  int write_fd_;
 };
 
-Result<std::unique_ptr<X11EventLoop>> X11EventLoop::create(Connection& connection) {
+class X11EventLoop::MenuKeyGrab final : public app::HotkeyRegistration {
+public:
+  explicit MenuKeyGrab(X11EventLoop& loop) : loop_(loop) {}
+  ~MenuKeyGrab() override { loop_.ungrab_menu_key(); }
+  MenuKeyGrab(const MenuKeyGrab&) = delete;
+  MenuKeyGrab& operator=(const MenuKeyGrab&) = delete;
+
+private:
+  X11EventLoop& loop_;
+};
+
+nivora::Result<std::unique_ptr<X11EventLoop>> X11EventLoop::create(Connection& connection) {
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe2: ") + std::strerror(errno));
-  auto shared = std::make_shared<Shared>();
-  shared->wake_read = fds[0];
-  shared->wake_write = fds[1];
-  return std::unique_ptr<X11EventLoop>(new X11EventLoop(connection, std::move(shared)));
+  auto waker = std::make_shared<PipeWaker>(fds[0], fds[1]);
+  install_termination_handlers(waker->write_fd());
+  return std::unique_ptr<X11EventLoop>(new X11EventLoop(connection, std::move(waker)));
 }
 
-X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<Shared> shared)
-    : x_(connection),
-      shared_(std::move(shared)),
-      proxy_(std::make_shared<Proxy>(shared_)),
-      glib_(std::make_unique<GlibPump>()) {}
+X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<PipeWaker> waker)
+    : app::EventLoop(waker), x_(connection), waker_(std::move(waker)), glib_(std::make_unique<GlibPump>()) {}
 
 X11EventLoop::~X11EventLoop() {
   termination_wake_fd = -1;
   ungrab_menu_key();
-  std::lock_guard lock(shared_->mutex);
-  shared_->open = false;
-  ::close(shared_->wake_read);
-  ::close(shared_->wake_write);
 }
 
-std::optional<std::string> X11EventLoop::grab_menu_key(std::function<void()> on_press) {
+nivora::Result<std::unique_ptr<app::HotkeyRegistration>> X11EventLoop::register_menu_hotkey(
+    std::function<void()> on_press) {
+  if (menu_keycode_ != 0) return fail("o atalho já está registado", ErrorCode::busy);
   Display* d = x_.display();
   const int keycode = XKeysymToKeycode(d, XK_k);
-  if (keycode == 0) return "a tecla K não existe no mapa de teclado";
+  if (keycode == 0) return fail("a tecla K não existe no mapa de teclado", ErrorCode::not_found);
   const auto grabbed = x_.checked([&] {
     for (unsigned locks : LOCK_COMBINATIONS) {
       XGrabKey(d, keycode, MENU_MODIFIERS | locks, x_.root(), True, GrabModeAsync, GrabModeAsync);
@@ -127,14 +126,14 @@ std::optional<std::string> X11EventLoop::grab_menu_key(std::function<void()> on_
   });
   if (!grabbed.ok()) {
     for (unsigned locks : LOCK_COMBINATIONS) XUngrabKey(d, keycode, MENU_MODIFIERS | locks, x_.root());
-    return grabbed.error();
+    return fail(grabbed.error(), ErrorCode::busy);
   }
   // Holding the keys must not repeat the press.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(d, True, &supported);
   menu_keycode_ = keycode;
   on_menu_key_ = std::move(on_press);
-  return std::nullopt;
+  return std::unique_ptr<app::HotkeyRegistration>(std::make_unique<MenuKeyGrab>(*this));
 }
 
 void X11EventLoop::ungrab_menu_key() {
@@ -147,85 +146,56 @@ void X11EventLoop::ungrab_menu_key() {
   on_menu_key_ = nullptr;
 }
 
-void X11EventLoop::dispatch_x_events(app::EventHandler& handler, app::LoopControl& control) {
+app::EventLoop::Pumped X11EventLoop::pump() {
+  if (termination_requested) return Pumped::quit;
   Display* d = x_.display();
   while (XPending(d) > 0) {
     XEvent event{};
     XNextEvent(d, &event);
     const bool desktop_changed = x_.observe(event);
-    if (event.type == KeyPress && menu_keycode_ != 0 &&
-        event.xkey.keycode == static_cast<unsigned>(menu_keycode_) && on_menu_key_) {
+    if (event.type == KeyPress && menu_keycode_ != 0 && event.xkey.keycode == static_cast<unsigned>(menu_keycode_)) {
       on_menu_key_();
     } else if (event.type == ConfigureNotify) {
-      handler.window_event({event.xconfigure.window, app::WindowEventKind::resized}, control);
+      queue_window_event({event.xconfigure.window, app::WindowEventKind::resized});
     } else if (desktop_changed) {
-      handler.window_event({x_.root(), app::WindowEventKind::scale_changed}, control);
+      queue_window_event({x_.root(), app::WindowEventKind::scale_changed});
     }
   }
+  // A lost server ends the program the way Quit does.
+  return x_.lost() ? Pumped::quit : Pumped::running;
 }
 
-Result<Done> X11EventLoop::run(app::EventHandler& handler) {
-  Control control;
-  install_termination_handlers(shared_->wake_write);
-  handler.resumed(control);
-  const int x_fd = ConnectionNumber(x_.display());
-  while (!control.exiting && !termination_requested) {
-    dispatch_x_events(handler, control);
-    // A lost server ends the program the way Quit does.
-    if (x_.lost()) break;
-    for (;;) {
-      std::optional<app::UserEvent> next;
-      {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->events.empty()) {
-          next = std::move(shared_->events.front());
-          shared_->events.pop_front();
-        }
-      }
-      if (!next || control.exiting) break;
-      handler.user_event(std::move(*next), control);
+nivora::Result<nivora::Done> X11EventLoop::wait(const std::optional<app::Instant>& wake_at) {
+  Display* d = x_.display();
+  XFlush(d);
+  for (;;) {
+    timespec timeout{};
+    timespec* limit = nullptr;  // no instant: sleep until an event
+    if (wake_at) {
+      timeout = to_timespec(std::max(*wake_at - std::chrono::steady_clock::now(), app::Duration::zero()));
+      limit = &timeout;
     }
-    if (control.exiting) break;
-    handler.about_to_wait(control);
-    if (control.exiting) break;
-    XFlush(x_.display());
-
-    // Wakes that only GLib's sources asked for (the menu's toolkit) are served here
-    // and the wait goes on: the handler still sees a turn only for its own reasons.
-    for (;;) {
-      timespec timeout{};
-      timespec* wait = nullptr;  // no deadline: sleep until an event
-      if (control.deadline) {
-        const auto left = std::max(*control.deadline - std::chrono::steady_clock::now(), app::Duration::zero());
-        timeout = to_timespec(left);
-        wait = &timeout;
-      }
-      if (XPending(x_.display()) > 0) {
-        timeout = {};
-        wait = &timeout;
-      }
-      const bool loop_deadline = wait != nullptr;
-      std::vector<pollfd> fds = {{x_fd, POLLIN, 0}, {shared_->wake_read, POLLIN, 0}};
-      if (const auto glib_wait = glib_->prepare(fds); glib_wait && (wait == nullptr || *glib_wait < to_duration(*wait))) {
-        timeout = to_timespec(*glib_wait);
-        wait = &timeout;
-      }
-      // A signal (a termination request) interrupts the wait; the loop condition reads it.
-      const int polled = ::ppoll(fds.data(), fds.size(), wait, nullptr);
-      if (polled < 0 && errno != EINTR) return fail(std::string("ppoll: ") + std::strerror(errno));
-      glib_->dispatch(fds, 2);
-      if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(x_.display());  // lets Xlib notice the loss
-      if (fds[1].revents & POLLIN) {
-        char drain[64];
-        while (::read(shared_->wake_read, drain, sizeof drain) > 0) {
-        }
-      }
-      const bool deadline_reached =
-          loop_deadline && (!control.deadline || std::chrono::steady_clock::now() >= *control.deadline);
-      if (polled < 0 || fds[0].revents != 0 || fds[1].revents != 0 || deadline_reached || termination_requested) break;
+    // Events Xlib already read from the socket would not wake the poll.
+    if (XPending(d) > 0) {
+      timeout = {};
+      limit = &timeout;
     }
+    const bool own_limit = limit != nullptr;
+    std::vector<pollfd> fds = {{ConnectionNumber(d), POLLIN, 0}, {waker_->read_fd(), POLLIN, 0}};
+    if (const auto glib_wait = glib_->prepare(fds); glib_wait && (!limit || *glib_wait < to_duration(*limit))) {
+      timeout = to_timespec(*glib_wait);
+      limit = &timeout;
+    }
+    // A signal (a termination request) interrupts the wait; the next pump reads it.
+    const int polled = ::ppoll(fds.data(), fds.size(), limit, nullptr);
+    if (polled < 0 && errno != EINTR) return fail(std::string("ppoll: ") + std::strerror(errno));
+    glib_->dispatch(fds, 2);
+    if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(d);  // lets Xlib notice the loss
+    if (fds[1].revents & POLLIN) waker_->drain();
+    const bool limit_reached = own_limit && (!wake_at || std::chrono::steady_clock::now() >= *wake_at);
+    if (polled < 0 || fds[0].revents != 0 || fds[1].revents != 0 || limit_reached || termination_requested)
+      return nivora::Done{};
   }
-  return Done{};
 }
 
 }  // namespace nivora::platform::x11

@@ -115,8 +115,7 @@ TEST_F(X11EventLoopTest, GlibTimersAndDescriptorsRunInsideTheLoop) {
     proxy->post(app::OpenMenu{});
   });
   Recorder recorder;
-  recorder.stop_after_events = 1;
-  recorder.on_tick = [](app::LoopControl& loop) { loop.wait_for_events(); };
+  recorder.stop_after_events = 1;  // no instant named: the loop sleeps until an event
   EXPECT_TRUE(loop_->run(recorder).ok());
   done = true;
   writer.join();
@@ -153,7 +152,9 @@ TEST_F(X11EventLoopTest, PostingAfterTheLoopIsGoneDropsTheEvent) {
 TEST_F(X11EventLoopTest, TheMenuShortcutReachesTheGrab) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
   int presses = 0;
-  ASSERT_FALSE(loop_->grab_menu_key([&] { ++presses; }));
+  auto grab = loop_->register_menu_hotkey([&] { ++presses; });
+  ASSERT_TRUE(grab.ok()) << grab.error();
+  EXPECT_FALSE(loop_->register_menu_hotkey([] {}).ok()) << "one grab at a time";
   Recorder recorder;
   std::thread typist([] {
     std::this_thread::sleep_for(100ms);
@@ -166,6 +167,8 @@ TEST_F(X11EventLoopTest, TheMenuShortcutReachesTheGrab) {
   EXPECT_TRUE(loop_->run(recorder).ok());
   typist.join();
   EXPECT_EQ(presses, 1);
+  grab.value().reset();
+  EXPECT_TRUE(loop_->register_menu_hotkey([] {}).ok()) << "released with its registration";
 }
 
 }  // namespace

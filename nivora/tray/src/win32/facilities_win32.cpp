@@ -1,4 +1,4 @@
-// The Windows facilities of the tray: notification area, hotkey, browser, message box.
+// The Windows facilities of the tray: notification area, browser, message box.
 #include <windows.h>
 
 #include "nivora/tray/tray_shell.h"
@@ -37,8 +37,12 @@ void show_error_box(const std::string& title, const std::string& text) {
 }  // namespace
 
 TrayFacilities native_facilities() {
-  return TrayFacilities{&create_native_tray, &register_menu_hotkey,
-                        [] { return update::install_location_writable(); }, &open_in_browser, &show_error_box};
+  TrayFacilities facilities;
+  facilities.create_tray = &create_native_tray;
+  facilities.install_folder_writable = [] { return update::install_location_writable(); };
+  facilities.open_web_page = &open_in_browser;
+  facilities.show_error = &show_error_box;
+  return facilities;
 }
 
 }  // namespace nivora::tray

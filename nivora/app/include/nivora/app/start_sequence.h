@@ -76,16 +76,6 @@ struct LogOpening {
 // The plan's file opened for appending; standard error when there is none or it cannot be opened.
 LogOpening open_log_destination(const LogPlan& plan, log::ColourChoice colour);
 
-// The window system's event loop, created on the main thread.
-class EventLoop {
-public:
-  virtual ~EventLoop() = default;
-  // Posts user events from any thread and wakes the loop.
-  virtual std::shared_ptr<EventProxy> proxy() = 0;
-  // Runs until the handler asks to exit; an error when waiting for events failed.
-  virtual Status run(EventHandler& handler) = 0;
-};
-
 // What one platform's entry point provides to the start sequence.
 class ProcessHost {
 public:

@@ -1,5 +1,5 @@
-// The notification-area icon with its native menu, mirrored from a TrayMenu, and the
-// global hotkey that opens the same menu. Implemented per operating system.
+// The notification-area icon with its native menu, mirrored from a TrayMenu.
+// Implemented per operating system.
 #pragma once
 
 #include <functional>
@@ -28,16 +28,5 @@ public:
 
 Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
                                                        const std::string& tooltip, CommandSink on_command);
-
-// The Ctrl+Alt+Win+K registration; released with this object.
-class GlobalHotkey {
-public:
-  virtual ~GlobalHotkey() = default;
-};
-
-// `on_press` runs on the main thread for each press (held keys do not repeat). Fails
-// with `unsupported` when the hotkey facility itself cannot be created, with another
-// code when the key cannot be registered (another program holds it).
-Result<std::unique_ptr<GlobalHotkey>> register_menu_hotkey(std::function<void()> on_press);
 
 }  // namespace nivora::tray

@@ -15,7 +15,7 @@ struct TrayFacilities {
                                                     CommandSink)>
       create_tray;
   // Fails with `unsupported` when there is no hotkey facility, otherwise when the key is taken.
-  std::function<Result<std::unique_ptr<GlobalHotkey>>(std::function<void()>)> register_hotkey;
+  std::function<Result<std::unique_ptr<app::HotkeyRegistration>>(std::function<void()>)> register_hotkey;
   // Whether an update can be installed in place (else the menu offers the download).
   std::function<bool()> install_folder_writable;
   // Starts the default browser on a web address.
@@ -28,8 +28,12 @@ struct TrayFacilities {
 // not make it run a file or another program.
 bool is_web_address(std::string_view address);
 
+// The event loop's menu hotkey as the tray's facility; the loop must outlive the shell.
+decltype(TrayFacilities::register_hotkey) hotkey_of(app::EventLoop* loop);
+
 #ifdef _WIN32
-// The notification area, RegisterHotKey, the browser through rundll32 and MessageBoxW.
+// The notification area, the browser through rundll32 and MessageBoxW; the hotkey
+// comes from the event loop (hotkey_of).
 TrayFacilities native_facilities();
 #endif
 

@@ -1,11 +1,9 @@
-// The program's event loop: the Win32 message loop of the main thread, paced by
-// the wake-up instant the handler sets, woken early by window messages and by
-// user events posted from any thread.
+// The program's event loop on Windows: the Win32 message loop of the main thread,
+// paced by the wake-up instant the handler sets, woken early by window messages and
+// by user events posted from any thread.
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "nivora/app/event_loop.h"
 #include "nivora/base/result.h"
@@ -13,27 +11,28 @@
 
 namespace nivora::platform::win32 {
 
-class EventLoop {
+class EventLoop final : public app::EventLoop {
 public:
   // Creates the loop on the calling thread, which must run it. Makes the process
   // per-monitor DPI aware first (tolerating a system that refuses).
   static Result<std::unique_ptr<EventLoop>> create();
-  ~EventLoop();
-  EventLoop(const EventLoop&) = delete;
-  EventLoop& operator=(const EventLoop&) = delete;
+  ~EventLoop() override;
 
-  // Posts from any thread; after the loop has ended every post returns false.
-  std::shared_ptr<app::EventProxy> proxy() const;
-  // Where the layer windows report their events.
-  WindowEventQueue& window_events();
+  // Where the layer windows report their events; the loop's thread only.
+  WindowEventReport window_event_report();
 
-  // Calls `resumed` once, then delivers window and user events in arrival order
-  // and `about_to_wait` whenever nothing is queued, sleeping until the handler's
-  // wake-up instant or the next message. Returns when the handler calls exit or a
-  // WM_QUIT arrives, or with an error when waiting fails. Runs once.
-  Status run(app::EventHandler& handler);
+  // RegisterHotKey on a hidden message-only window of its own; the press arrives
+  // while the loop dispatches messages.
+  Result<std::unique_ptr<app::HotkeyRegistration>> register_menu_hotkey(std::function<void()> on_press) override;
 
   struct Impl;
+
+protected:
+  // Dispatches every message queued now; quit on WM_QUIT.
+  Pumped pump() override;
+  // MsgWaitForMultipleObjectsEx on the wake-up event, a waitable timer for the instant
+  // and the thread's message queue.
+  Result<Done> wait(const std::optional<app::Instant>& wake_at) override;
 
 private:
   explicit EventLoop(std::unique_ptr<Impl> impl);

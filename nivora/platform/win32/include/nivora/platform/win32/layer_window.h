@@ -15,12 +15,12 @@ namespace nivora::platform::win32 {
 
 class Win32LayerWindow final : public app::LayerWindow {
 public:
-  // Creates and (when asked) shows the window without activating it. `events`
-  // receives its resize, scale-change and close events; it may be null.
+  // Creates and (when asked) shows the window without activating it. `report`
+  // receives its resize, scale-change and close events; it may be empty.
   // `extra_ex_style` is added to the extended style at creation (what the GPU's
   // presentation needs and cannot be added later).
   static Result<std::unique_ptr<Win32LayerWindow>> create(const app::WindowAttributes& attributes,
-                                                          WindowEventQueue* events,
+                                                          WindowEventReport report,
                                                           std::uint32_t extra_ex_style = 0);
   ~Win32LayerWindow() override;
   Win32LayerWindow(const Win32LayerWindow&) = delete;

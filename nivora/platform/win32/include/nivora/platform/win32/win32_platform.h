@@ -11,8 +11,8 @@
 namespace nivora::platform::win32 {
 
 struct Win32PlatformOptions {
-  // Where the layer windows report their events (the event loop's queue).
-  WindowEventQueue* window_events = nullptr;
+  // Where the layer windows report their events (the event loop's queue); none: nowhere.
+  WindowEventReport window_events;
   // The process whose windows the desktop scan leaves out; this process when empty.
   std::optional<std::uint32_t> own_process_id;
   // Extended styles the GPU's presentation needs on every layer window from its

@@ -1,30 +1,16 @@
-// Window events the layer windows report from their window procedure. The event
-// loop hands them to the application between its other calls, never from inside
-// one: window procedures also run while the application is busy (creating a
-// window sends WM_SIZE, a menu runs its own message loop).
+// Where the layer windows report their events. They report from their window
+// procedure, which also runs while the application is busy (creating a window sends
+// WM_SIZE, a menu runs its own message loop); the event loop hands the events to the
+// application between its other calls, never from inside one.
 #pragma once
 
-#include <deque>
-#include <optional>
+#include <functional>
 
 #include "nivora/app/event_loop.h"
 
 namespace nivora::platform::win32 {
 
-// Main thread only, like the windows that fill it.
-class WindowEventQueue {
-public:
-  void push(const app::WindowEvent& event) { events_.push_back(event); }
-  std::optional<app::WindowEvent> pop() {
-    if (events_.empty()) return std::nullopt;
-    const app::WindowEvent event = events_.front();
-    events_.pop_front();
-    return event;
-  }
-  bool empty() const { return events_.empty(); }
-
-private:
-  std::deque<app::WindowEvent> events_;
-};
+// Main thread only, like the windows that call it.
+using WindowEventReport = std::function<void(const app::WindowEvent&)>;
 
 }  // namespace nivora::platform::win32
