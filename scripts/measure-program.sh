@@ -21,17 +21,8 @@
 set -euo pipefail
 
 if [[ ${1:-} == --inside-virtual-desktop ]]; then
-  openbox --sm-disable >/dev/null 2>&1 &
-  helpers=($!)
-  sleep 1
-  xcompmgr >/dev/null 2>&1 &
-  helpers+=($!)
-  xsetroot -solid '#2f5d8a' 2>/dev/null || true
-  xclock -geometry 320x200+160+260 >/dev/null 2>&1 &
-  helpers+=($!)
-  xeyes -geometry 420x260+640+220 >/dev/null 2>&1 &
-  helpers+=($!)
-  sleep 1
+  source "$(dirname "$0")/desktop-scene.sh"
+  start_desktop_scene
   if [[ -n $WINDOWS_BUILD ]]; then
     export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEPREFIX=$OUT/wine-prefix
     mkdir -p "$WINEPREFIX"

@@ -20,18 +20,8 @@ set -euo pipefail
 # Inside xvfb-run: the window manager, the compositor, two windows, the program and
 # the screenshots. Everything comes from the environment of the outer run.
 if [[ ${1:-} == --inside-virtual-desktop ]]; then
-  helpers=()
-  openbox >/dev/null 2>&1 &
-  helpers+=($!)
-  sleep 1
-  xcompmgr >/dev/null 2>&1 &
-  helpers+=($!)
-  xsetroot -solid '#2f5d8a' 2>/dev/null || true
-  xclock -geometry 320x200+160+260 >/dev/null 2>&1 &
-  helpers+=($!)
-  xeyes -geometry 420x260+640+220 >/dev/null 2>&1 &
-  helpers+=($!)
-  sleep 1
+  source "$(dirname "$0")/desktop-scene.sh"
+  start_desktop_scene
   # The session bus wrapper passes on the program's own exit status; the stop signal
   # goes to the program itself, so it ends through its own path before the display goes.
   rm -f "$out/program.pid"
