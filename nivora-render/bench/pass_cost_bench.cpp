@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "baseline_shader_sources.h"
+#include "headless_gpu.h"
 #include "nivora/core/effect.h"
 #include "nivora/core/geom.h"
 #include "nivora/core/stepping.h"
@@ -92,11 +93,11 @@ const FrameOutput& frame_named(const std::string& name) {
   return frames.emplace(name, std::move(frame)).first->second;
 }
 
-// Two layers on one device drawing into one offscreen target: `today` through
-// encode_frame, `earlier` with the earlier programs and pass set-up.
+// Two layers on the shared headless device drawing into one offscreen target: the
+// shared layer through encode_frame (today), `earlier` with the earlier programs and
+// pass set-up.
 struct Gpu {
-  GpuContext context;
-  std::optional<LayerRenderer> today;
+  bench::HeadlessGpu& shared;
   std::optional<LayerRenderer> earlier;
   std::array<std::shared_ptr<gpu::RenderPipeline>, 5> earlier_pipelines;  // by ShaderProgram
   std::shared_ptr<gpu::TextureView> target;
@@ -104,20 +105,15 @@ struct Gpu {
 
 Gpu& gpu() {
   static Gpu* shared = [] {
-    auto* g = new Gpu;
-    auto instance = gl::create_headless_instance();
-    if (!instance.ok()) return g;
-    auto surface = gl::create_offscreen_surface();
-    auto context = create_gpu_context(instance.value(), *surface);
-    if (!context.ok()) return g;
-    g->context = context.value();
-    gpu::Device& device = *g->context.device;
+    auto* g = new Gpu{bench::headless_gpu<WIDTH, HEIGHT>(), {}, {}, {}};
+    if (!g->shared.renderer) return g;
+    GpuContext& context = g->shared.context;
+    gpu::Device& device = *context.device;
     auto target = device.create_texture({.label = "target", .width = WIDTH, .height = HEIGHT,
                                          .format = gpu::TextureFormat::rgba8_unorm,
                                          .usage = gpu::usage::RENDER_ATTACHMENT});
-    auto today = create_layer_renderer(*g->context.adapter, device, surface, WIDTH, HEIGHT);
-    auto earlier = create_layer_renderer(*g->context.adapter, device, gl::create_offscreen_surface(), WIDTH, HEIGHT);
-    if (!target.ok() || !today.ok() || !earlier.ok()) return g;
+    auto earlier = create_layer_renderer(*context.adapter, device, gl::create_offscreen_surface(), WIDTH, HEIGHT);
+    if (!target.ok() || !earlier.ok()) return g;
     g->target = device.create_view(target.value()).value();
     for (ShaderProgram program : {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora,
                                   ShaderProgram::tide, ShaderProgram::mist}) {
@@ -125,7 +121,6 @@ Gpu& gpu() {
       if (!pipeline.ok()) return g;
       g->earlier_pipelines[static_cast<std::size_t>(program)] = pipeline.value();
     }
-    g->today = std::move(today.value());
     g->earlier = std::move(earlier.value());
     return g;
   }();
@@ -133,7 +128,7 @@ Gpu& gpu() {
 }
 
 void draw_today(Gpu& g, const FrameOutput& frame, float scale) {
-  encode_frame(*g.today, *g.context.device, *g.context.queue, g.target, WIDTH, HEIGHT, scale, TIME, frame);
+  encode_frame(*g.shared.renderer, *g.shared.context.device, *g.shared.context.queue, g.target, WIDTH, HEIGHT, scale, TIME, frame);
 }
 
 // The earlier frame: the same uploads, then one render pass with the earlier
@@ -141,7 +136,7 @@ void draw_today(Gpu& g, const FrameOutput& frame, float scale) {
 // and instance buffer were sized by a first encode_frame of the frame without its pass.
 void draw_earlier(Gpu& g, const FrameOutput& frame) {
   LayerRenderer& r = *g.earlier;
-  gpu::Queue& queue = *g.context.queue;
+  gpu::Queue& queue = *g.shared.context.queue;
   const GlobalsBlock globals = build_globals(WIDTH, HEIGHT, SCALE, TIME, frame);
   queue.write_buffer(*r.uniform_buffer, 0, std::span(globals));
   if (frame.grid_cols > 0 && frame.grid_rows > 0) {
@@ -150,7 +145,7 @@ void draw_earlier(Gpu& g, const FrameOutput& frame) {
   }
   const auto n = static_cast<std::uint32_t>(frame.instances.size());
   if (n > 0) queue.write_buffer(*r.instance_buffer, 0, std::as_bytes(std::span(frame.instances)));
-  auto encoder = g.context.device->create_command_encoder("nivora");
+  auto encoder = g.shared.context.device->create_command_encoder("nivora");
   auto pass = encoder->begin_render_pass({"nivora", g.target, gpu::Color{}});
   pass->set_viewport(0.0f, 0.0f, static_cast<float>(WIDTH), static_cast<float>(HEIGHT), 0.0f, 1.0f);
   pass->set_bind_group(0, r.bind_group);
@@ -193,7 +188,7 @@ void time_frames(benchmark::State& state, const std::string& key, const std::fun
 }
 
 bool ready(benchmark::State& state, Gpu& g) {
-  if (g.today && g.earlier) return true;
+  if (g.shared.renderer && g.earlier) return true;
   state.SkipWithError("headless OpenGL could not start");
   return false;
 }
@@ -210,7 +205,7 @@ void BM_Earlier(benchmark::State& state, const std::string& name) {
   const FrameOutput& frame = frame_named(name);
   FrameOutput sizing = frame;
   sizing.pass = PASS_NONE;
-  encode_frame(*g.earlier, *g.context.device, *g.context.queue, g.target, WIDTH, HEIGHT, SCALE, TIME, sizing);
+  encode_frame(*g.earlier, *g.shared.context.device, *g.shared.context.queue, g.target, WIDTH, HEIGHT, SCALE, TIME, sizing);
   time_frames(state, name + "/earlier", [&] { draw_earlier(g, frame); });
 }
 
