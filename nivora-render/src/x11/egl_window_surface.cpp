@@ -20,6 +20,17 @@ namespace {
 
 constexpr int LAYER_DEPTH = 32;
 constexpr EGLint MAX_CONFIGS = 256;
+// Mesa's software driver on X11 puts each swapped frame with core PutImage requests.
+constexpr std::string_view SOFTWARE_DRIVER = "swrast";
+
+// The Mesa driver behind `display` (EGL_MESA_query_driver); empty when unknown.
+std::string_view driver_name(const gl::EglDisplay& display) {
+  if (!display.has_extension("EGL_MESA_query_driver")) return {};
+  using GetDriverName = const char* (*)(EGLDisplay);
+  const auto get = reinterpret_cast<GetDriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+  const char* name = get != nullptr ? get(display.handle()) : nullptr;
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
 
 struct WindowVisual {
   std::uint64_t id = 0;
@@ -186,7 +197,9 @@ Result<EglOnX11> open_egl_on_x11(void* x_display, std::uint64_t window) {
   auto config = config_for(egl, opened.visual, opened.visual_matched);
   if (!config.ok()) return config.failure();
   opened.config = config.value();
-  log::debug(LOG_TARGET, "EGL {}.{} X11, visual {}{}", major, minor,
+  const std::string_view driver = driver_name(*opened.display);
+  opened.software_driver = driver == SOFTWARE_DRIVER;
+  log::debug(LOG_TARGET, "EGL {}.{} X11 ({}), visual {}{}", major, minor, driver,
              gl::hex_code(static_cast<unsigned>(opened.visual)),
              opened.visual_matched ? "" : " (configuração de outro visual)");
   return opened;

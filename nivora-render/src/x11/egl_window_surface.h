@@ -22,6 +22,7 @@ struct EglOnX11 {
   void* x_display = nullptr;      // the Display* it was opened on
   std::uint64_t visual = 0;       // the visual the config was chosen for
   bool visual_matched = false;    // the config was made for that very visual
+  bool software_driver = false;   // Mesa's swrast: frames are swapped through the X connection
 };
 
 // Opens EGL on the X11 platform of `x_display` and chooses the config for the

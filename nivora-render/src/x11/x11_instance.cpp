@@ -14,6 +14,20 @@ namespace {
 
 constexpr std::string_view WINDOW_SURFACE_PATH = "OpenGL 3.3 (EGL X11) + superfície de janela";
 constexpr std::string_view READ_BACK_PATH = "OpenGL 3.3 (EGL) + leitura para imagem X11";
+constexpr const char* SOFTWARE_DRIVER_REFUSAL =
+    "o EGL X11 desenha por software (swrast) e enviaria cada quadro inteiro pela ligação X; "
+    "a leitura para memória partilhada custa menos";
+
+Presentation presentation_from_environment() {
+  const char* name = std::getenv(PRESENTATION_ENVIRONMENT);
+  if (name == nullptr || *name == '\0') return Presentation::automatic;
+  const std::string_view wanted(name);
+  if (wanted == "window_surface") return Presentation::window_surface;
+  if (wanted == "read_back") return Presentation::read_back;
+  log::warn(LOG_TARGET, "{}={} desconhecido (window_surface ou read_back); a escolher sozinho",
+            PRESENTATION_ENVIRONMENT, wanted);
+  return Presentation::automatic;
+}
 
 // Chooses per window between a window surface and read-back. The context must
 // be made on the display the window surfaces belong to, so EGL on X11 is opened
@@ -55,6 +69,10 @@ private:
       direct_tried_ = true;
       auto opened = headless_adapter_given_ ? Result<EglOnX11>(Error{"o contexto já foi criado sem janela"})
                                             : open_egl_on_x11(source.x11_display, source.x11_window);
+      if (opened.ok() && opened.value().software_driver && wanted_ == Presentation::automatic &&
+          shared_memory_available(source.x11_display)) {
+        opened = Result<EglOnX11>(Error{SOFTWARE_DRIVER_REFUSAL});  // the display is let go at once
+      }
       if (opened.ok()) {
         direct_ = std::move(opened).value();
       } else {
@@ -99,9 +117,7 @@ Result<std::shared_ptr<gpu::Instance>> create_instance(Presentation wanted) {
 }
 
 Result<std::shared_ptr<gpu::Instance>> create_instance() {
-  const char* read_back = std::getenv(READ_BACK_ENVIRONMENT);
-  const bool only_read_back = read_back != nullptr && std::string_view(read_back) == "1";
-  return create_instance(only_read_back ? Presentation::read_back : Presentation::window_surface);
+  return create_instance(presentation_from_environment());
 }
 
 }  // namespace nivora::render::x11

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,69 +114,91 @@ int drawn_outside_frame(const std::vector<std::uint8_t>& rgba, int window_width,
   return drawn;
 }
 
-struct PathCase {
-  const char* name;
-  Presentation wanted;
-  const char* logged;       // the line naming the path
-  bool reads_frames_back;
-};
-
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
-
-class PresentationPaths : public LayerWindows, public testing::WithParamInterface<PathCase> {};
-
-TEST_P(PresentationPaths, KnownFrameReachesEveryWindowTopRowFirst) {
-  const PathCase& c = GetParam();
-  log::Capture capture(log::Filter::parse("info"));
-  const int width = static_cast<int>(SELF_CHECK_WIDTH);
-  const int height = static_cast<int>(SELF_CHECK_HEIGHT);
-  const Window exact = window(width, height);
-  const Window grown = window(width + GROWN_MARGIN, height + GROWN_MARGIN);
-
-  auto instance = create_instance(c.wanted);
-  ASSERT_TRUE(instance.ok()) << instance.error();
-  auto first = instance.value()->create_surface(source(exact));
-  ASSERT_TRUE(first.ok()) << first.error();
-  auto second = instance.value()->create_surface(source(grown));
-  ASSERT_TRUE(second.ok()) << second.error();
-  auto context = create_gpu_context(instance.value(), *first.value());
-  ASSERT_TRUE(context.ok()) << context.error();
-  auto exact_layer = create_layer_renderer(context.value(), first.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
-  ASSERT_TRUE(exact_layer.ok()) << exact_layer.error();
-  auto grown_layer = create_layer_renderer(context.value(), second.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
-  ASSERT_TRUE(grown_layer.ok()) << grown_layer.error();
-
-  const FrameOutput frame = self_check_frame();
-  const std::uint64_t read_back_before = window_frames_read_back();
-  for (int i = 0; i < FRAMES; ++i) {
-    render_layer(context.value(), exact_layer.value(), 1.0f, 0.0f, frame, std::nullopt);
-    render_layer(context.value(), grown_layer.value(), 1.0f, 0.0f, frame, std::nullopt);
-  }
-  const std::uint64_t read_back = window_frames_read_back() - read_back_before;
-
-  EXPECT_TRUE(capture.contains(c.logged));
-  EXPECT_EQ(read_back, c.reads_frames_back ? 2u * FRAMES : 0u);
-  const Status exact_pixels = check_self_check_pixels(rgba_of(exact, width, height));
-  EXPECT_TRUE(exact_pixels.ok()) << exact_pixels.error();
-  const std::vector<std::uint8_t> grown_rgba = rgba_of(grown, width + GROWN_MARGIN, height + GROWN_MARGIN);
-  ASSERT_FALSE(grown_rgba.empty());
-  const Status grown_pixels = check_self_check_pixels(frame_part(grown_rgba, width + GROWN_MARGIN));
-  EXPECT_TRUE(grown_pixels.ok()) << grown_pixels.error();
-  EXPECT_EQ(drawn_outside_frame(grown_rgba, width + GROWN_MARGIN, height + GROWN_MARGIN), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PresentationPaths,
-    testing::Values(PathCase{"window_surface", Presentation::window_surface,
-                             "GPU: a usar OpenGL 3.3 (EGL X11) + superfície de janela", false},
-                    PathCase{"read_back", Presentation::read_back,
-                             "GPU: superfície de janela EGL recusada: pedida só a leitura de volta", true}),
-    [](const testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
-
 int lines_containing(const log::Capture& capture, const std::string& fragment) {
   int count = 0;
   for (const std::string& line : capture.lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
   return count;
+}
+
+// What two layer windows showed after FRAMES frames of the known frame.
+struct Shown {
+  std::uint64_t frames_read_back = 0;
+  Status exact_window = Done{};  // the known frame in the window of its size
+  Status grown_window = Done{};  // ... and at the top left of the grown one
+  int drawn_outside_frame = -1;  // pixels of the grown window's margin that are not transparent
+};
+
+class PresentationPaths : public LayerWindows {
+protected:
+  Shown show_known_frame(Presentation wanted) {
+    const int width = static_cast<int>(SELF_CHECK_WIDTH);
+    const int height = static_cast<int>(SELF_CHECK_HEIGHT);
+    const Window exact = window(width, height);
+    const Window grown = window(width + GROWN_MARGIN, height + GROWN_MARGIN);
+    Shown shown;
+    auto instance = create_instance(wanted);
+    EXPECT_TRUE(instance.ok()) << instance.error();
+    if (!instance.ok()) return shown;
+    auto first = instance.value()->create_surface(source(exact));
+    auto second = instance.value()->create_surface(source(grown));
+    EXPECT_TRUE(first.ok() && second.ok());
+    if (!first.ok() || !second.ok()) return shown;
+    auto context = create_gpu_context(instance.value(), *first.value());
+    EXPECT_TRUE(context.ok()) << context.error();
+    if (!context.ok()) return shown;
+    auto exact_layer = create_layer_renderer(context.value(), first.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
+    auto grown_layer = create_layer_renderer(context.value(), second.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
+    EXPECT_TRUE(exact_layer.ok() && grown_layer.ok());
+    if (!exact_layer.ok() || !grown_layer.ok()) return shown;
+
+    const FrameOutput frame = self_check_frame();
+    const std::uint64_t read_back_before = window_frames_read_back();
+    for (int i = 0; i < FRAMES; ++i) {
+      render_layer(context.value(), exact_layer.value(), 1.0f, 0.0f, frame, std::nullopt);
+      render_layer(context.value(), grown_layer.value(), 1.0f, 0.0f, frame, std::nullopt);
+    }
+    shown.frames_read_back = window_frames_read_back() - read_back_before;
+    shown.exact_window = check_self_check_pixels(rgba_of(exact, width, height));
+    const std::vector<std::uint8_t> grown_rgba = rgba_of(grown, width + GROWN_MARGIN, height + GROWN_MARGIN);
+    if (grown_rgba.empty()) return shown;
+    shown.grown_window = check_self_check_pixels(frame_part(grown_rgba, width + GROWN_MARGIN));
+    shown.drawn_outside_frame = drawn_outside_frame(grown_rgba, width + GROWN_MARGIN, height + GROWN_MARGIN);
+    return shown;
+  }
+
+  static void expect_known_frame(const Shown& shown) {
+    EXPECT_TRUE(shown.exact_window.ok()) << shown.exact_window.error();
+    EXPECT_TRUE(shown.grown_window.ok()) << shown.grown_window.error();
+    EXPECT_EQ(shown.drawn_outside_frame, 0);
+  }
+};
+
+TEST_F(PresentationPaths, WindowSurfaceShowsTheKnownFrameWithoutReadingItBack) {
+  log::Capture capture(log::Filter::parse("info"));
+  const Shown shown = show_known_frame(Presentation::window_surface);
+  expect_known_frame(shown);
+  EXPECT_EQ(shown.frames_read_back, 0u);
+  EXPECT_TRUE(capture.contains("GPU: a usar OpenGL 3.3 (EGL X11) + superfície de janela"));
+}
+
+TEST_F(PresentationPaths, ReadBackShowsTheKnownFrameReadingEveryFrameBack) {
+  log::Capture capture(log::Filter::parse("info"));
+  const Shown shown = show_known_frame(Presentation::read_back);
+  expect_known_frame(shown);
+  EXPECT_EQ(shown.frames_read_back, 2u * FRAMES);
+  EXPECT_EQ(lines_containing(capture, "GPU: superfície de janela EGL recusada: pedida só a leitura de volta"), 1);
+  EXPECT_TRUE(capture.contains("GPU: a usar OpenGL 3.3 (EGL) + leitura para imagem X11"));
+}
+
+// The program's own choice: window surfaces, except on Mesa's software driver
+// (where the log says why); either way the known frame is shown.
+TEST_F(PresentationPaths, AutomaticChoiceShowsTheKnownFrameOnThePathItNames) {
+  log::Capture capture(log::Filter::parse("info"));
+  const Shown shown = show_known_frame(Presentation::automatic);
+  expect_known_frame(shown);
+  const bool software = capture.contains("GPU: superfície de janela EGL recusada: o EGL X11 desenha por software");
+  EXPECT_EQ(shown.frames_read_back, software ? 2u * FRAMES : 0u);
+  EXPECT_TRUE(capture.contains(software ? "leitura para imagem X11" : "superfície de janela"));
 }
 
 // A window without alpha cannot be a layer: it gets no window surface, the

@@ -4,8 +4,10 @@
 // waiting for the display (our tick paces them). Where no such surface can be
 // made (no EGL X11 platform, no ARGB config, the surface refused) the frames
 // are drawn offscreen and read straight into the ARGB window's image (in shared
-// memory when the server offers it) instead; the reason is logged once. Both
-// need a compositor to blend the windows.
+// memory when the server offers it) instead; the reason is logged once. Mesa's
+// software EGL driver (swrast) sends every swapped frame whole through the X
+// connection, which costs our thread more than reading it into shared memory:
+// there read-back is chosen too. Both need a compositor to blend the windows.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +19,19 @@
 namespace nivora::render::x11 {
 
 enum class Presentation : std::uint8_t {
-  window_surface,  // EGL window surfaces where they can be made, read-back elsewhere
+  automatic,       // window surfaces, except where read-back costs our thread less
+  window_surface,  // window surfaces wherever they can be made
   read_back,       // read-back only
 };
 
-// Set to 1, read-back only (to compare the two paths, or around a driver whose
-// window surfaces misbehave).
-inline constexpr const char* READ_BACK_ENVIRONMENT = "NIVORA_X11_READ_BACK";
+// "window_surface" or "read_back" choose that presentation instead of the
+// automatic one (to compare the paths, or around a driver that misbehaves).
+inline constexpr const char* PRESENTATION_ENVIRONMENT = "NIVORA_X11_PRESENTATION";
 
 // The instance; its create_surface takes X11 windows of 32-bit depth.
 Result<std::shared_ptr<gpu::Instance>> create_instance(Presentation wanted);
-// As above, read-back only when READ_BACK_ENVIRONMENT says so.
+// As above, with the presentation PRESENTATION_ENVIRONMENT names (automatic
+// when unset; an unknown name is logged and ignored).
 Result<std::shared_ptr<gpu::Instance>> create_instance();
 
 }  // namespace nivora::render::x11
