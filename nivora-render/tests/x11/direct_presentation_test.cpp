@@ -29,6 +29,18 @@ constexpr int GROWN_MARGIN = 24;  // pixels the second window has beyond its fra
 constexpr int ARGB_DEPTH = 32;
 constexpr int RGB_DEPTH = 24;
 
+// Instances live as long as the process: Mesa's driver, unloaded when the last
+// EGL display is terminated, leaves its allocations behind (as the program's one
+// instance does not).
+std::shared_ptr<gpu::Instance> kept_instance(Presentation wanted) {
+  static auto* kept = new std::vector<std::shared_ptr<gpu::Instance>>;
+  auto instance = create_instance(wanted);
+  EXPECT_TRUE(instance.ok()) << instance.error();
+  if (!instance.ok()) return nullptr;
+  kept->push_back(instance.value());
+  return instance.value();
+}
+
 class LayerWindows : public testing::Test {
 protected:
   void SetUp() override {
@@ -136,14 +148,13 @@ protected:
     const Window exact = window(width, height);
     const Window grown = window(width + GROWN_MARGIN, height + GROWN_MARGIN);
     Shown shown;
-    auto instance = create_instance(wanted);
-    EXPECT_TRUE(instance.ok()) << instance.error();
-    if (!instance.ok()) return shown;
-    auto first = instance.value()->create_surface(source(exact));
-    auto second = instance.value()->create_surface(source(grown));
+    const auto instance = kept_instance(wanted);
+    if (!instance) return shown;
+    auto first = instance->create_surface(source(exact));
+    auto second = instance->create_surface(source(grown));
     EXPECT_TRUE(first.ok() && second.ok());
     if (!first.ok() || !second.ok()) return shown;
-    auto context = create_gpu_context(instance.value(), *first.value());
+    auto context = create_gpu_context(instance, *first.value());
     EXPECT_TRUE(context.ok()) << context.error();
     if (!context.ok()) return shown;
     auto exact_layer = create_layer_renderer(context.value(), first.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
@@ -206,12 +217,12 @@ TEST_F(PresentationPaths, AutomaticChoiceShowsTheKnownFrameOnThePathItNames) {
 // takes over refuses it with the same reason instead of drawing it opaque.
 TEST_F(LayerWindows, WindowWithoutAlphaIsRefusedWithItsReasonOnce) {
   log::Capture capture(log::Filter::parse("info"));
-  auto instance = create_instance(Presentation::window_surface);
-  ASSERT_TRUE(instance.ok()) << instance.error();
+  const auto instance = kept_instance(Presentation::window_surface);
+  ASSERT_TRUE(instance);
   for (int i = 0; i < 2; ++i) {
-    auto surface = instance.value()->create_surface(source(window(32, 32, RGB_DEPTH)));
+    auto surface = instance->create_surface(source(window(32, 32, RGB_DEPTH)));
     ASSERT_TRUE(surface.ok()) << surface.error();
-    auto context = create_gpu_context(instance.value(), *surface.value());
+    auto context = create_gpu_context(instance, *surface.value());
     ASSERT_TRUE(context.ok()) << context.error();
     auto layer = create_layer_renderer(context.value(), surface.value(), 32, 32);
     ASSERT_FALSE(layer.ok());
