@@ -166,8 +166,8 @@ void append_layout(DBusMessageIter* iter, const sni::MenuSnapshot& s, const sni:
 
 }  // namespace
 
-SniTray::SniTray(CommandSink sink, IconImage icon, std::string tooltip)
-    : sink_(std::move(sink)), icon_(icon), tooltip_(std::move(tooltip)) {}
+SniTray::SniTray(CommandSink sink, IconImage icon, std::string tooltip, HostChange on_host_change)
+    : sink_(std::move(sink)), icon_(icon), tooltip_(std::move(tooltip)), on_host_change_(std::move(on_host_change)) {}
 
 SniTray::~SniTray() {
   running_ = false;
@@ -176,8 +176,9 @@ SniTray::~SniTray() {
 }
 
 Result<std::unique_ptr<SniTray>> SniTray::start(const TrayMenu& menu, const IconImage& icon,
-                                                const std::string& tooltip, CommandSink sink) {
-  auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(sink), icon, tooltip));
+                                                const std::string& tooltip, CommandSink sink,
+                                                HostChange on_host_change) {
+  auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(sink), icon, tooltip, std::move(on_host_change)));
   tray->snapshot_ = sni::snapshot_of(menu);
   dbus_threads_init_default();
   if (Result<Done> connected = tray->connect(); !connected.ok()) return connected.failure();
@@ -244,6 +245,7 @@ void SniTray::serve() {
       if (dbus_connection_read_write_dispatch(bus, DISPATCH_TIMEOUT_MS)) continue;
       log::warn(LOG_TARGET, "ligação ao barramento de sessão perdida; a restabelecer");
       drop_connection();
+      registration_changed(Registration::refused, "sem barramento de sessão");
       backoff = RECONNECT_FIRST_DELAY;
     }
     // Waits in short steps so that the end of the program is never held up.
@@ -312,14 +314,17 @@ void SniTray::on_registered(DBusPendingCall* pending, void* data) {
     why = take(error, "sem resposta");
   }
   dbus_message_unref(reply);
-  // Said once per change, however often a flapping watcher comes and goes.
-  const Registration now = failed ? Registration::refused : Registration::registered;
-  if (self->registration_.exchange(now) == now) return;
-  if (failed) {
+  self->registration_changed(failed ? Registration::refused : Registration::registered, why);
+}
+
+void SniTray::registration_changed(Registration now, const std::string& why) {
+  if (registration_.exchange(now) == now) return;
+  if (now == Registration::refused) {
     log::warn(LOG_TARGET, "sem área de notificação (StatusNotifierWatcher): {}; o ícone aparece quando houver uma", why);
   } else {
     log::info(LOG_TARGET, "ícone registado na área de notificação");
   }
+  if (on_host_change_) on_host_change_(now == Registration::registered);
 }
 
 DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void* data) {
@@ -331,8 +336,12 @@ DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void
     const char* new_owner = nullptr;
     if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
                               DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
-        std::string_view(name) == WATCHER_NAME && *new_owner != '\0') {
-      self->register_with_watcher();
+        std::string_view(name) == WATCHER_NAME) {
+      if (*new_owner != '\0') {
+        self->register_with_watcher();
+      } else {
+        self->registration_changed(Registration::refused, "o StatusNotifierWatcher saiu");
+      }
     }
   }
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;

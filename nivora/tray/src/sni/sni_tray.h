@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,12 +35,17 @@ inline constexpr int WATCHER_CALL_TIMEOUT_MS = 2000;
 inline constexpr std::chrono::milliseconds RECONNECT_FIRST_DELAY{500};
 inline constexpr std::chrono::milliseconds RECONNECT_MAX_DELAY{30000};
 
+// Told on the bus thread whenever the item becomes shown by a watcher (true) or stops
+// being (false: refused, the watcher left or the bus was lost).
+using HostChange = std::function<void(bool shown)>;
+
 class SniTray final : public NativeTray {
 public:
   // Connects to the session bus and publishes the item; registration with a watcher follows
   // in the background, now and whenever a watcher appears. Fails only without a usable bus.
   static Result<std::unique_ptr<SniTray>> start(const TrayMenu& menu, const IconImage& icon,
-                                                const std::string& tooltip, CommandSink sink);
+                                                const std::string& tooltip, CommandSink sink,
+                                                HostChange on_host_change = {});
   ~SniTray() override;
   SniTray(const SniTray&) = delete;
   SniTray& operator=(const SniTray&) = delete;
@@ -49,13 +55,16 @@ public:
   void open_menu_at_cursor() override {}
 
 private:
-  SniTray(CommandSink sink, IconImage icon, std::string tooltip);
+  SniTray(CommandSink sink, IconImage icon, std::string tooltip, HostChange on_host_change);
 
   Result<Done> connect();
   void drop_connection();
   void serve();
   void register_with_watcher();
   static void on_registered(DBusPendingCall* pending, void* data);
+  enum class Registration : std::uint8_t { unknown, registered, refused };
+  // Says a change once, however often a flapping watcher comes and goes.
+  void registration_changed(Registration now, const std::string& why);
   static DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data);
   static DBusHandlerResult on_message(DBusConnection* connection, DBusMessage* message, void* data);
   static std::string take(DBusError& error, const char* fallback);
@@ -80,7 +89,7 @@ private:
   sni::MenuSnapshot snapshot_;
   sni::CommandGate gate_;
   // Whether the last registration worked; nothing before the first answer.
-  enum class Registration : std::uint8_t { unknown, registered, refused };
+  HostChange on_host_change_;
   std::atomic<Registration> registration_{Registration::unknown};
   std::atomic<bool> running_{false};
   std::thread thread_;
