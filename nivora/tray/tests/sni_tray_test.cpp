@@ -18,6 +18,11 @@
 #include "sni_tray.h"
 #include "nivora/tray/native_tray.h"
 
+#include <glib.h>
+
+// Xlib last: its macros (Status, None) would rename what the headers above declare.
+#include "test_tray_manager.h"
+
 namespace nivora::tray {
 namespace {
 
@@ -282,6 +287,38 @@ TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirst
         << "appearance " << appearance;
   }
   EXPECT_TRUE(lines.contains("ícone registado na área de notificação"));
+}
+
+// With only an XEmbed tray on the desktop the icon docks there; a StatusNotifierItem host
+// that appears takes over (the icon is not shown twice), and when it leaves the icon
+// docks again.
+TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenItLeaves) {
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) GTEST_SKIP() << "no X server";
+  XCloseDisplay(probe);
+  XSetErrorHandler(&fakes::TestTrayManager::ignore_errors);
+  fakes::TestTrayManager manager({});
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
+  // The program's loop runs GLib's main context, where the XEmbed icon lives.
+  const auto pumped = [&](const std::function<bool()>& done) {
+    return eventually([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      manager.serve();
+      return done();
+    });
+  };
+  ASSERT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked without a host";
+  {
+    Host host(/*with_watcher=*/true);
+    EXPECT_TRUE(pumped([&] { return !host.registered().empty() && manager.embedded == None; }))
+        << "still docked with a host";
+  }
+  EXPECT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked again after the host left";
+  EXPECT_EQ(manager.dock_requests, 2);
 }
 
 // A call as any program of the session can make it: a method, its arguments, and what
