@@ -97,6 +97,7 @@ Result<std::unique_ptr<IconWindow>> IconWindow::create(platform::x11::Connection
   });
   auto icon = std::unique_ptr<IconWindow>(new IconWindow(x, window, chosen, colormap, argb));
   if (!made.ok()) return fail("a janela do ícone: " + made.error());
+  icon->ask_for(INITIAL_ICON_SIZE);
   return icon;
 }
 
@@ -112,6 +113,16 @@ IconWindow::~IconWindow() {
 void IconWindow::resized(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
+  ask_for(std::min(std::max(width_, height_), MAX_ASKED_SIZE));
+}
+
+void IconWindow::ask_for(int size) {
+  if (window_ == None || size == asked_) return;
+  asked_ = size;
+  XSizeHints hints{};
+  hints.flags = PMinSize | PBaseSize;
+  hints.min_width = hints.min_height = hints.base_width = hints.base_height = size;
+  XSetWMNormalHints(x_.display(), window_, &hints);
 }
 
 void IconWindow::draw() {

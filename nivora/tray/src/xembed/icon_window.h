@@ -18,6 +18,8 @@ namespace nivora::tray::xembed {
 
 // Before the manager sizes it: the common panel icon size.
 inline constexpr int INITIAL_ICON_SIZE = 22;
+// The largest square the icon asks a tray for.
+inline constexpr int MAX_ASKED_SIZE = 256;
 
 class IconWindow {
 public:
@@ -35,12 +37,15 @@ public:
   bool transparent() const { return argb_; }
   // The window was destroyed by someone else (its embedder went away with it).
   void destroyed() { window_ = None; }
-  // The size the tray manager gave it; the next draw uses it.
+  // The size the tray manager gave it; the next draw uses it. A tray that sizes its
+  // icons by their request (trayer) is then asked for a square as large as the side it
+  // fixed, the panel's thickness.
   void resized(int width, int height);
   void draw();
 
 private:
   IconWindow(platform::x11::Connection& x, Window window, Visual* visual, Colormap colormap, bool argb);
+  void ask_for(int size);
 
   platform::x11::Connection& x_;
   Window window_;
@@ -49,6 +54,7 @@ private:
   bool argb_;
   int width_ = INITIAL_ICON_SIZE;
   int height_ = INITIAL_ICON_SIZE;
+  int asked_ = 0;  // the square last asked for
   IconPicture picture_;  // drawn for the current size
 };
 

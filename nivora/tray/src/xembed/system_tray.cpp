@@ -115,7 +115,7 @@ void SystemTray::handle(const XEvent& event) {
         follow_manager(XGetSelectionOwner(x_->display(), selection_));
       } else if (icon != None && event.xdestroywindow.window == icon) {
         icon_->destroyed();
-        withdraw("a bandeja do sistema (XEmbed) destruiu o ícone");
+        withdraw("a bandeja destruiu-o");
         refused_ = true;
       }
       break;
@@ -123,7 +123,7 @@ void SystemTray::handle(const XEvent& event) {
       if (icon == None || event.xreparent.window != icon) break;
       if (event.xreparent.parent == x_->root()) {
         // Back on the root: the manager let it go (or died with it in its save-set).
-        withdraw("a bandeja do sistema (XEmbed) largou o ícone");
+        withdraw("a bandeja largou-o; volta quando houver outra");
         refused_ = true;
       } else if (!docked_) {
         docked_ = true;
@@ -171,12 +171,12 @@ void SystemTray::follow_manager(Window candidate) {
 void SystemTray::manager_gone() {
   manager_ = None;
   refused_ = false;
-  withdraw("a bandeja do sistema (XEmbed) fechou-se; o ícone volta quando abrir outra");
+  withdraw("a bandeja fechou-se; volta quando houver outra");
 }
 
 void SystemTray::update() {
   if (!want_) {
-    if (icon_) withdraw("a área de notificação (StatusNotifierItem) mostra o ícone");
+    if (icon_) withdraw("a área de notificação (StatusNotifierItem) mostra-o");
     return;
   }
   if (!icon_ && manager_ != None && !refused_) dock();
