@@ -65,7 +65,10 @@ Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, con
     g_main_context_wakeup(nullptr);
   });
   if (!item.ok()) {
-    log::warn(LOG_TARGET, "sem StatusNotifierItem ({}); o ícone vai para a bandeja do sistema (XEmbed) se houver uma e o menu abre com Ctrl+Alt+Super+K", item.error());
+    log::warn(LOG_TARGET,
+              "sem StatusNotifierItem ({}); o ícone vai para a bandeja do sistema (XEmbed) se houver uma e o menu "
+              "abre com Ctrl+Alt+Super+K",
+              item.error());
     host->store(ItemHost::absent);
   }
   return std::unique_ptr<NativeTray>(std::make_unique<LinuxTray>(item.ok() ? std::move(item).value() : nullptr, host,

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::tray";
 constexpr long SYSTEM_TRAY_REQUEST_DOCK = 0;
+constexpr int OWNER_TRIES = 3;
 
 }  // namespace
 
@@ -61,7 +62,8 @@ Result<std::unique_ptr<SystemTray>> SystemTray::start(std::string tooltip, std::
   GSource* source = g_source_new(&Source::functions, sizeof(Source));
   auto* watch = reinterpret_cast<Source*>(source);
   watch->tray = tray.get();
-  watch->tag = g_source_add_unix_fd(source, ConnectionNumber(d), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  watch->tag =
+      g_source_add_unix_fd(source, ConnectionNumber(d), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
   g_source_attach(source, nullptr);
   tray->source_ = source;
   tray->want_ = tray->wanted_();
@@ -140,8 +142,11 @@ void SystemTray::handle(const XEvent& event) {
       if (icon != None && event.xexpose.window == icon && event.xexpose.count == 0) icon_->draw();
       break;
     case ButtonRelease:
-      if (icon != None && event.xbutton.window == icon && (event.xbutton.button == Button1 || event.xbutton.button == Button3))
+      // Left or right; the wheel and the middle button do nothing.
+      if (icon != None && event.xbutton.window == icon &&
+          (event.xbutton.button == Button1 || event.xbutton.button == Button3)) {
         on_click_();
+      }
       break;
     default:
       break;
@@ -151,21 +156,24 @@ void SystemTray::handle(const XEvent& event) {
 void SystemTray::follow_manager(Window candidate) {
   if (candidate == manager_) return;
   if (manager_ != None) manager_gone();
-  if (candidate == None) return;
   Display* d = x_->display();
-  // Its end must reach us; a window that is already gone (or a bogus announcement) fails here.
-  if (Result<Done> watched = x_->checked([&] { XSelectInput(d, candidate, StructureNotifyMask); }); !watched.ok()) {
-    log::debug(LOG_TARGET, "bandeja do sistema (XEmbed): o gestor anunciado já não existe ({})", watched.error());
-    return;
+  // The selection may change hands while we look; a few tries settle any real handover.
+  for (int attempt = 0; attempt < OWNER_TRIES && candidate != None; ++attempt) {
+    // Its end must reach us; a window that is already gone (or a bogus announcement) fails here.
+    if (Result<Done> watched = x_->checked([&] { XSelectInput(d, candidate, StructureNotifyMask); }); !watched.ok()) {
+      log::debug(LOG_TARGET, "bandeja do sistema (XEmbed): o gestor anunciado já não existe ({})", watched.error());
+      return;
+    }
+    // Only the selection's owner is the manager.
+    const Window owner = XGetSelectionOwner(d, selection_);
+    if (owner == candidate) {
+      manager_ = candidate;
+      refused_ = false;
+      update();
+      return;
+    }
+    candidate = owner;
   }
-  // Only the selection's owner is the manager; it may have changed meanwhile.
-  if (XGetSelectionOwner(d, selection_) != candidate) {
-    follow_manager(XGetSelectionOwner(d, selection_));
-    return;
-  }
-  manager_ = candidate;
-  refused_ = false;
-  update();
 }
 
 void SystemTray::manager_gone() {
