@@ -28,7 +28,12 @@ int main(int argc, char** argv) {
     nivora::tray::IconPicture picture = nivora::tray::draw_icon(size);
     images.push_back({picture.size, std::move(picture.rgba)});
   }
-  const std::vector<std::uint8_t> bytes = nivora::icon::encode_ico(images);
+  const auto encoded = nivora::icon::encode_ico(images);
+  if (!encoded.ok()) {
+    std::cerr << "nivora-icon-gen: " << encoded.error() << "\n";
+    return 1;
+  }
+  const std::vector<std::uint8_t>& bytes = encoded.value();
 
   // Written beside the target and renamed, so a failed run never leaves half an icon.
   const std::string target = argv[1];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nivora/base/result.h"
 #include "nivora/tray/icon_image.h"
 
 namespace {
@@ -17,21 +18,22 @@ namespace {
 constexpr int MIN_SIZE = 8;
 constexpr int MAX_SIZE = 512;
 
-bool write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgba, int size) {
+// Written beside the target and renamed, so a failed run never leaves half an icon.
+nivora::Result<nivora::Done> write_png(const std::filesystem::path& path, const nivora::tray::IconPicture& picture) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
+  image.width = static_cast<png_uint_32>(picture.size);
+  image.height = static_cast<png_uint_32>(picture.size);
   image.format = PNG_FORMAT_RGBA;
   const std::filesystem::path partial = path.string() + ".part";
-  if (png_image_write_to_file(&image, partial.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-    std::cerr << "nivora-icon-png: " << partial << ": " << image.message << "\n";
-    return false;
-  }
   std::error_code ec;
+  if (png_image_write_to_file(&image, partial.c_str(), 0, picture.rgba.data(), 0, nullptr) == 0) {
+    std::filesystem::remove(partial, ec);
+    return nivora::fail(partial.string() + ": " + image.message, nivora::ErrorCode::io);
+  }
   std::filesystem::rename(partial, path, ec);
-  if (ec) std::cerr << "nivora-icon-png: " << path << ": " << ec.message() << "\n";
-  return !ec;
+  if (ec) return nivora::fail(path.string() + ": " + ec.message(), nivora::ErrorCode::io);
+  return nivora::Done{};
 }
 
 }  // namespace
@@ -55,7 +57,10 @@ int main(int argc, char** argv) {
       std::cerr << "nivora-icon-png: " << apps << ": " << ec.message() << "\n";
       return 1;
     }
-    if (!write_png(apps / "nivora-app.png", nivora::tray::draw_icon(size).rgba, size)) return 1;
+    if (const auto written = write_png(apps / "nivora-app.png", nivora::tray::draw_icon(size)); !written.ok()) {
+      std::cerr << "nivora-icon-png: " << written.error() << "\n";
+      return 1;
+    }
   }
   return 0;
 }
