@@ -55,12 +55,13 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
+// Both icons are drawn at the sizes their hosts ask for rather than from the tray picture.
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& /*icon*/,
                                                        const std::string& tooltip, CommandSink on_command) {
   auto host = std::make_shared<std::atomic<ItemHost>>(ItemHost::unknown);
   // The bus thread only stores the news and wakes the main loop, whose GLib context runs
   // the XEmbed icon's turn.
-  Result<std::unique_ptr<SniTray>> item = SniTray::start(menu, icon, tooltip, on_command, [host](bool shown) {
+  Result<std::unique_ptr<SniTray>> item = SniTray::start(menu, tooltip, on_command, [host](bool shown) {
     host->store(shown ? ItemHost::shown : ItemHost::absent);
     g_main_context_wakeup(nullptr);
   });

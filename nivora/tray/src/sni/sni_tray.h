@@ -34,6 +34,18 @@ inline constexpr int WATCHER_CALL_TIMEOUT_MS = 2000;
 // After the bus connection is lost: the first retry, doubling up to the longest wait.
 inline constexpr std::chrono::milliseconds RECONNECT_FIRST_DELAY{500};
 inline constexpr std::chrono::milliseconds RECONNECT_MAX_DELAY{30000};
+// The icon's pictures the host chooses from: panel sizes, and their doubles on HiDPI screens.
+inline constexpr int PIXMAP_SIZES[] = {16, 22, 24, 32, 44, 48, 64};
+
+namespace sni {
+
+// One of the icon's pictures as the item sends it: ARGB32 in network byte order.
+struct Pixmap {
+  std::int32_t size;
+  std::vector<std::uint8_t> argb;
+};
+
+}  // namespace sni
 
 // Told on the bus thread whenever the item becomes shown by a watcher (true) or stops
 // being (false: refused, the watcher left or the bus was lost).
@@ -43,8 +55,7 @@ class SniTray final : public NativeTray {
 public:
   // Connects to the session bus and publishes the item; registration with a watcher follows
   // in the background, now and whenever a watcher appears. Fails only without a usable bus.
-  static Result<std::unique_ptr<SniTray>> start(const TrayMenu& menu, const IconImage& icon,
-                                                const std::string& tooltip, CommandSink sink,
+  static Result<std::unique_ptr<SniTray>> start(const TrayMenu& menu, const std::string& tooltip, CommandSink sink,
                                                 HostChange on_host_change = {});
   ~SniTray() override;
   SniTray(const SniTray&) = delete;
@@ -55,7 +66,7 @@ public:
   void open_menu_at_cursor() override {}
 
 private:
-  SniTray(CommandSink sink, IconImage icon, std::string tooltip, HostChange on_host_change);
+  SniTray(CommandSink sink, std::string tooltip, HostChange on_host_change);
 
   Result<Done> connect();
   void drop_connection();
@@ -80,7 +91,7 @@ private:
   void clicked(std::int32_t number);
 
   CommandSink sink_;
-  IconImage icon_;
+  std::vector<sni::Pixmap> pixmaps_;
   std::string tooltip_;
   std::mutex bus_mutex_;  // guards bus_ and service_ against the main thread's sync
   DBusConnection* bus_ = nullptr;
