@@ -57,13 +57,14 @@ TEST_F(PassTerms, EachPassDrawsItsTermsAtItsSizeIntoItsOwnTextureBeforeThePass) 
     const long main_pass = journal->find("begin_render_pass nivora clear", terms_pass);
     ASSERT_GT(main_pass, terms_pass) << c.name;
     EXPECT_GT(journal->find("set_bind_group 0 grid 1x1 terms " + terms, main_pass), main_pass) << c.name;
-    EXPECT_GT(journal->find("draw 3 1 0 0", main_pass), main_pass) << c.name;
+    EXPECT_GT(journal->find("set_pipeline vs_tiles", main_pass), main_pass) << c.name;
 
     encode(pass_frame(c.pass), c.frame_width, c.frame_height);
     EXPECT_EQ(journal->count("create_texture"), 0u) << c.name << ": the texture is kept";
     EXPECT_EQ(journal->count("create_bind_group"), 0u) << c.name;
     EXPECT_EQ(journal->count("begin_render_pass nivora terms"), c.every_frame ? 1u : 0u) << c.name;
-    EXPECT_EQ(journal->count("draw 3 1 0 0"), c.every_frame ? 2u : 1u) << c.name;
+    EXPECT_EQ(journal->count("draw 3 1 0 0"), c.every_frame ? 1u : 0u) << c.name << ": the terms";
+    EXPECT_EQ(journal->count("set_pipeline vs_tiles"), 1u) << c.name << ": the pass";
   }
 }
 
@@ -93,7 +94,8 @@ TEST_F(PassTerms, TermsTextureThatCannotBeCreatedSkipsThePassButNotTheParticlesA
 
   device->max_texture_dimension = 256;
   encode(pass_frame(PASS_FROST, 5));
-  EXPECT_EQ(journal->count("draw 3 1 0 0"), 2u) << "the terms and the pass";
+  EXPECT_EQ(journal->count("draw 3 1 0 0"), 1u) << "the terms";
+  EXPECT_EQ(journal->count("set_pipeline vs_tiles"), 1u) << "the pass";
 }
 
 TEST_F(PassTerms, TermsProgramThatDoesNotCompileSkipsThePassForGoodButNotTheParticles) {
