@@ -15,9 +15,10 @@ layout(location = 0) flat in uint v_occluders;
 layout(location = 1) flat in uint v_rects;
 layout(location = 0) out vec4 out_color;
 
-// Curtain i at the pixel, from its column's terms (see aurora_terms).
+// Curtain i at the pixel, from its column's terms (see aurora_terms; a texel
+// spans more than one column below full smooth scale).
 vec3 curtain(vec2 px, float uv_y, int i, float ripple) {
-  vec2 terms = terms_texel(ivec2(int(px.x), i)).rg;
+  vec2 terms = terms_texel(ivec2(int(px.x * smooth_scale()), i)).rg;
   float fi = float(i);
   float d = uv_y - terms.r + ripple;  // positive below the lower edge
   // A sharp lower edge, long rays fading upwards.

@@ -38,16 +38,23 @@ vec4 grid_at_cells(vec2 px, float cell) {
 // The terms texel `texel` (column, row; row 0 at the top), unfiltered.
 vec4 terms_texel(ivec2 texel) { return texelFetch(sampler2D(terms_tex, grid_samp), texel, 0); }
 
-// A smooth field drawn at one texel per TERMS_FIELD_DIVISOR pixels each way, filtered at
-// the pixel. Texel i holds the field at pixel position (i + 0.5) * TERMS_FIELD_DIVISOR;
+// The share of the layer's resolution smooth fields are drawn at (1: full).
+float smooth_scale() { return frame_param(PARAM_SMOOTH_SCALE); }
+
+// Layer pixels between two texels of a smooth field: TERMS_FIELD_DIVISOR at full
+// resolution, more while the program saves work.
+float field_spacing() { return TERMS_FIELD_DIVISOR / smooth_scale(); }
+
+// A smooth field drawn at one texel per field_spacing() pixels each way, filtered at
+// the pixel. Texel i holds the field at pixel position (i + 0.5) * field_spacing();
 // the texture may have more texels than the field.
 vec4 terms_field(vec2 px) {
   vec2 texels = vec2(textureSize(sampler2D(terms_tex, grid_samp), 0));
-  return texture(sampler2D(terms_tex, grid_samp), px / (TERMS_FIELD_DIVISOR * texels));
+  return texture(sampler2D(terms_tex, grid_samp), px / (field_spacing() * texels));
 }
 
 // The pixel position whose field value a terms program draws at `texel_centre`.
-vec2 field_pixel(vec2 texel_centre) { return texel_centre * TERMS_FIELD_DIVISOR; }
+vec2 field_pixel(vec2 texel_centre) { return texel_centre * field_spacing(); }
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);

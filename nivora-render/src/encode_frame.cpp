@@ -138,14 +138,14 @@ bool sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPlan&
 // terms that change with time, else when the texture holds other terms. False
 // when the pass cannot have its terms (its draw is then skipped).
 bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& encoder, std::uint8_t pass,
-                std::uint32_t width, std::uint32_t height, float scale) {
-  const auto plan = terms_plan(pass, width, height);
+                std::uint32_t width, std::uint32_t height, float scale, float smooth_scale) {
+  const auto plan = terms_plan(pass, width, height, smooth_scale);
   const auto program = terms_program(pass);
   if (!plan || !program) return false;
   PipelineSlot& slot = r.terms_pipelines[pass];
   compile_into(slot, device, r, *program);
   if (!slot.pipeline || !sized_terms_texture(r, device, *plan)) return false;
-  const TermsContents wanted{pass, width, height, scale};
+  const TermsContents wanted{pass, width, height, scale, smooth_scale};
   if (!plan->every_frame && r.terms_contents == wanted) return true;
   // The terms fill the plan's texels from the top-left corner, and one more
   // column and row where the texture has them: the last pixels of a filtered
@@ -171,7 +171,8 @@ std::uint64_t grown_instance_capacity(std::uint64_t current, std::uint64_t n) {
 void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
                   const std::shared_ptr<gpu::TextureView>& target, std::uint32_t width,
                   std::uint32_t height, float scale, float time, const FrameOutput& frame) {
-  const GlobalsBlock globals = build_globals(width, height, scale, time, frame);
+  const float smooth_scale = usable_smooth_scale(r.smooth_pass_scale);
+  const GlobalsBlock globals = build_globals(width, height, scale, time, frame, smooth_scale);
   queue.write_buffer(*r.uniform_buffer, 0, std::span(globals));
   upload_grid(r, device, queue, frame);
   const std::uint32_t n = upload_instances(r, device, queue, frame);
@@ -180,7 +181,9 @@ void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
   if (tiles == 0) full_screen = nullptr;
 
   auto encoder = device.create_command_encoder("nivora");
-  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale)) full_screen = nullptr;
+  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale, smooth_scale)) {
+    full_screen = nullptr;
+  }
   auto pass = encoder->begin_render_pass({"nivora", target, gpu::Color{0.0, 0.0, 0.0, 0.0}});
   // The viewport is clipped to the target; `size` in the uniforms stays the frame size.
   pass->set_viewport(0.0f, 0.0f, static_cast<float>(std::min(target->width(), width)),
