@@ -100,8 +100,9 @@ TEST_F(EncodeFrame, FullScreenPassDrawsItsTilesBeforeTheParticles) {
   frame.params[frame_param::tide::BAND] = 256.0f;
   encode(frame);
   // No grid to judge by: every tile of the 256 × 256 layer, one rectangle a row.
-  EXPECT_TRUE(journal->contains("write_buffer pass tiles 0 " + std::to_string(4 * sizeof(PassTile))));
-  const long pass_draw = journal->find("draw 4 4 0 0");
+  const std::size_t rows = 256 / PASS_TILE_PIXELS;
+  EXPECT_TRUE(journal->contains("write_buffer pass tiles 0 " + std::to_string(rows * sizeof(PassTile))));
+  const long pass_draw = journal->find("draw 4 " + std::to_string(rows) + " 0 0");
   const long particles = journal->find("set_pipeline vs_main");
   ASSERT_GE(pass_draw, 0);
   EXPECT_GT(journal->find("draw 4 3 0 0"), particles);

@@ -14,9 +14,11 @@
 namespace nivora::render {
 namespace {
 
-constexpr std::uint32_t WIDTH = 256;
-constexpr std::uint32_t HEIGHT = 192;  // 4 × 3 tiles
+// The cases are laid out for 32-pixel tiles.
+static_assert(PASS_TILE_PIXELS == 32);
 constexpr float T = static_cast<float>(PASS_TILE_PIXELS);
+constexpr std::uint32_t WIDTH = 128;
+constexpr std::uint32_t HEIGHT = 96;  // 4 × 3 tiles
 
 std::vector<PassTile> plan(const FrameOutput& frame, std::uint32_t width = WIDTH, std::uint32_t height = HEIGHT) {
   std::vector<PassTile> tiles;
@@ -35,13 +37,13 @@ std::vector<std::string> tiles_drawn(const std::vector<PassTile>& tiles) {
   return drawn;
 }
 
-// A frost or mist frame with a grid of 16-pixel cells, all `value`.
+// A frost or mist frame with a grid of 8-pixel cells, all `value`.
 FrameOutput grid_frame(std::uint8_t pass, std::uint8_t value) {
   FrameOutput frame;
   frame.pass = pass;
-  frame.params[frame_param::frost::CELL] = 16.0f;
-  frame.grid_cols = WIDTH / 16;
-  frame.grid_rows = HEIGHT / 16;
+  frame.params[frame_param::frost::CELL] = 8.0f;
+  frame.grid_cols = WIDTH / 8;
+  frame.grid_rows = HEIGHT / 8;
   frame.grid.assign(std::size_t{frame.grid_cols} * frame.grid_rows, value);
   return frame;
 }
@@ -54,30 +56,30 @@ TEST(PassTiles, FrameWithoutPassHasNoTilesAndOneWithoutDataToJudgeByHasAllOfThem
   EXPECT_TRUE(plan(FrameOutput{}).empty());
   FrameOutput frost;
   frost.pass = PASS_FROST;  // no grid
-  const auto tiles = plan(frost, 250, 130);
+  const auto tiles = plan(frost, 125, 65);
   ASSERT_EQ(tiles.size(), 3u);
   for (const PassTile& t : tiles) {
     EXPECT_EQ(t.x, 0.0f);
-    EXPECT_EQ(t.width, 250.0f) << "the last column stops at the layer's edge";
+    EXPECT_EQ(t.width, 125.0f) << "the last column stops at the layer's edge";
   }
-  EXPECT_EQ(tiles[2].y, 128.0f);
-  EXPECT_EQ(tiles[2].height, 2.0f);
+  EXPECT_EQ(tiles[2].y, 64.0f);
+  EXPECT_EQ(tiles[2].height, 1.0f);
 }
 
 TEST(PassTiles, HiddenTilesAreLeftOutAndEachTileListsTheOccludersThatTouchIt) {
   FrameOutput frame;
   frame.pass = PASS_FROST;
-  frame.occluder_radius = 8.0f;
+  frame.occluder_radius = 4.0f;
   frame.occluders = {
-      {40.0f, 40.0f, 130.0f, 130.0f},  // hides tile 1,1 whole, reaches the first three columns
-      {250.0f, 0.0f, 100.0f, 10.0f},   // reaches tile 3,0 only
+      {20.0f, 20.0f, 65.0f, 65.0f},  // hides tile 1,1 whole, reaches the first three columns
+      {125.0f, 0.0f, 50.0f, 5.0f},   // reaches tile 3,0 only
   };
   const auto tiles = plan(frame);
   const std::vector<std::string> expected{"0,0", "1,0", "2,0", "3,0", "0,1", "2,1", "3,1", "0,2", "1,2", "2,2", "3,2"};
   EXPECT_EQ(tiles_drawn(tiles), expected);
   for (const PassTile& t : tiles) {
-    EXPECT_EQ((t.occluders & 1u) != 0, t.x < 192.0f) << t.x << "," << t.y;
-    EXPECT_EQ((t.occluders & 2u) != 0, t.y == 0.0f && t.x == 192.0f) << t.x << "," << t.y;
+    EXPECT_EQ((t.occluders & 1u) != 0, t.x < 3 * T) << t.x << "," << t.y;
+    EXPECT_EQ((t.occluders & 2u) != 0, t.y == 0.0f && t.x == 3 * T) << t.x << "," << t.y;
   }
 }
 
@@ -89,9 +91,9 @@ TEST(PassTiles, RoundedCornersAndOddOccludersNeverHideATile) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"the corner's rounding leaves the tile's corner pixels visible", {62.0f, 62.0f, 68.0f, 68.0f}, 16.0f},
-      {"flush with the tile: its edge pixels are half covered", {64.0f, 64.0f, 64.0f, 64.0f}, 0.0f},
-      {"inverted", {128.0f, 128.0f, -64.0f, -64.0f}, 0.0f},
+      {"the corner's rounding leaves the tile's corner pixels visible", {31.0f, 31.0f, 34.0f, 34.0f}, 8.0f},
+      {"flush with the tile: its edge pixels are half covered", {32.0f, 32.0f, 32.0f, 32.0f}, 0.0f},
+      {"inverted", {64.0f, 64.0f, -32.0f, -32.0f}, 0.0f},
       {"not a number", {nan, 0.0f, 512.0f, 512.0f}, 0.0f},
   };
   for (const Case& c : cases) {
@@ -132,7 +134,7 @@ TEST(PassTiles, FrostAndMistAreDrawnOnlyWhereTheirGridCanReachTheirThreshold) {
   for (const Case& c : cases) {
     FrameOutput frame = grid_frame(c.pass, c.below);
     EXPECT_TRUE(plan(frame).empty()) << c.name;
-    // Cell 8,6 lies in tile 2,1 (pixels 128..144, 96..112); filtering reaches a
+    // Cell 8,6 lies in tile 2,1 (pixels 64..72, 48..56); filtering reaches a
     // cell further, so tile 1,1 (to the left) is drawn too, no others.
     set_cell(frame, 8, 6, c.at);
     EXPECT_EQ(tiles_drawn(plan(frame)), (std::vector<std::string>{"1,1", "2,1"})) << c.name;
@@ -146,14 +148,14 @@ TEST(PassTiles, FrostAndMistAreDrawnOnlyWhereTheirGridCanReachTheirThreshold) {
 TEST(PassTiles, TideIsDrawnOnlyUpToItsWaterAndSandPlusTheFoamLine) {
   FrameOutput frame;
   frame.pass = PASS_TIDE;
-  frame.params[frame_param::tide::BAND] = 150.0f;
-  frame.params[frame_param::tide::SPACING] = 32.0f;
-  frame.grid_cols = WIDTH / 32 + 1;
+  frame.params[frame_param::tide::BAND] = 75.0f;
+  frame.params[frame_param::tide::SPACING] = 16.0f;
+  frame.grid_cols = WIDTH / 16 + 1;
   frame.grid_rows = tide_grid::ROWS;
   frame.grid.assign(std::size_t{frame.grid_cols} * frame.grid_rows, 0);
   EXPECT_EQ(tiles_drawn(plan(frame)), (std::vector<std::string>{"0,2", "1,2", "2,2", "3,2"}))
       << "a flat beach still has its soft edge and foam at the bottom";
-  // Water 0.6 of the band (90 px, up to y = 102) in the column at x = 0: its foam
+  // Water 0.6 of the band (45 px, up to y = 51) in the column at x = 0: its foam
   // line reaches tile row 1 over the first tile only (the next reads columns 2 on).
   frame.grid[tide_grid::WATER_ROW * frame.grid_cols] = 153;
   EXPECT_EQ(tiles_drawn(plan(frame)), (std::vector<std::string>{"0,1", "0,2", "1,2", "2,2", "3,2"}));
@@ -165,20 +167,22 @@ TEST(PassTiles, AuroraIsDrawnInTheSkyAndNearTheTopsOfTheRectsThatGlow) {
   FrameOutput frame;
   frame.pass = PASS_AURORA;
   frame.occluder_radius = 8.0f;
-  const std::uint32_t height = 640;  // the sky ends at 448: tile rows 0..7
-  const auto sky_only = plan(frame, WIDTH, height);
+  const std::uint32_t width = 512;
+  const std::uint32_t height = 320;  // the sky ends at 224: tile rows 0..7
+  const auto sky_only = plan(frame, width, height);
   ASSERT_FALSE(sky_only.empty());
-  EXPECT_EQ(sky_only.back().y, 448.0f) << "the row the sky's edge crosses";
-  // A window low on the layer glows around its top edge, not far below it.
-  frame.rects = {{0.0f, 560.0f, 40.0f, 60.0f}};
-  const auto tiles = plan(frame, WIDTH, height);
+  EXPECT_EQ(sky_only.back().y, 224.0f) << "the row the sky's edge crosses";
+  // A window low on the layer glows 144 pixels around its top edge (columns 0..5
+  // of 16, rows 2 on), and no further down than its top corners and some (row 8).
+  frame.rects = {{0.0f, 240.0f, 20.0f, 100.0f}};
+  const auto tiles = plan(frame, width, height);
   std::vector<std::string> below_sky;
   for (const std::string& t : tiles_drawn(tiles)) {
     if (t.back() >= '8') below_sky.push_back(t);
   }
-  EXPECT_EQ(below_sky, (std::vector<std::string>{"0,8", "1,8", "2,8", "0,9", "1,9", "2,9"}));
+  EXPECT_EQ(below_sky, (std::vector<std::string>{"0,8", "1,8", "2,8", "3,8", "4,8", "5,8"}));
   for (const PassTile& t : tiles) {
-    EXPECT_EQ(t.rects, t.x < 192.0f && t.y >= 384.0f ? 1u : 0u) << t.x << "," << t.y;
+    EXPECT_EQ(t.rects, t.x < 6 * T && t.y >= 2 * T && t.y < 9 * T ? 1u : 0u) << t.x << "," << t.y;
   }
 }
 

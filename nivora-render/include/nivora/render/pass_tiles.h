@@ -18,7 +18,7 @@
 
 namespace nivora::render {
 
-inline constexpr std::uint32_t PASS_TILE_PIXELS = 64;
+inline constexpr std::uint32_t PASS_TILE_PIXELS = 32;
 
 // One instance of a full-screen pass: a rectangle in layer pixels, and bit k set
 // for occluder k (FrameOutput::occluders) and rect k (FrameOutput::rects) when it

@@ -23,7 +23,7 @@ inline constexpr const char* LOG_TARGET = "nivora_render";
 inline constexpr std::uint32_t INITIAL_INSTANCE_CAPACITY = 256;
 inline constexpr std::uint64_t INSTANCE_STRIDE = sizeof(Instance);
 // Enough for the tiles of a 1920 × 1080 layer before any are merged.
-inline constexpr std::uint64_t INITIAL_PASS_TILE_CAPACITY = 512;
+inline constexpr std::uint64_t INITIAL_PASS_TILE_CAPACITY = 2048;
 inline constexpr std::uint64_t PASS_TILE_STRIDE = sizeof(PassTile);
 
 struct GpuContext {
