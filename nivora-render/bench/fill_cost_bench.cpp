@@ -48,6 +48,14 @@ float vnoise(vec2 p) {
   vec2 i = floor(p); vec2 f = fract(p); vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash21(i), hash21(i + vec2(1.0, 0.0)), u.x), mix(hash21(i + vec2(0.0, 1.0)), hash21(i + vec2(1.0)), u.x), u.y);
 }
+float heavy(vec2 p) {
+  float sum = 0.0;
+  for (int k = 0; k < 6; k++) sum += vnoise(p / (3.0 + float(k)));
+  return sum / 6.0;
+}
+// Half the pixels: whole 32-row bands, or every other pixel.
+bool in_band_half() { return (int(gl_FragCoord.y) & 32) == 0; }
+bool in_checker_half() { return ((int(gl_FragCoord.x) + int(gl_FragCoord.y)) & 1) == 0; }
 )";
 
 struct Probe {
@@ -66,6 +74,18 @@ const std::array PROBES{
     Probe{"hash", "void main() { out_color = vec4(hash21(gl_FragCoord.xy)) * 0.5; }"},
     Probe{"value_noise", "void main() { out_color = vec4(vnoise(gl_FragCoord.xy / 9.0)) * 0.5; }"},
     Probe{"exp_sin", "void main() { out_color = vec4(exp(-gl_FragCoord.y / 300.0) * sin(gl_FragCoord.x / 20.0)) * 0.5; }"},
+    // Expensive noise everywhere, then on half the pixels after a discard or an
+    // early transparent return: whether a block of pixels is spared its work only
+    // when all of them discard.
+    Probe{"heavy_noise", "void main() { out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
+    Probe{"heavy_noise_half_bands_discarded",
+          "void main() { if (in_band_half()) discard; out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
+    Probe{"heavy_noise_half_bands_returned",
+          "void main() { if (in_band_half()) { out_color = vec4(0.0); return; } out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
+    Probe{"heavy_noise_checker_discarded",
+          "void main() { if (in_checker_half()) discard; out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
+    Probe{"heavy_noise_checker_returned",
+          "void main() { if (in_checker_half()) { out_color = vec4(0.0); return; } out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
     // A uniform-indexed loop over the 32 occluder slots with a box test, as the
     // occlusion walk does; the slots hold no rectangle, so only the loop runs.
     Probe{"uniform_loop_32",

@@ -30,9 +30,10 @@ float crystals(vec2 p, float width, vec3 warps) {
 // The noisy edge moves the ice amount by less than 0.25 either way and cover
 // starts at 0.28, so below FROST_MIN_ICE (0.03) there is no frost whatever the noise.
 // Pixels without frost are discarded rather than returned transparent: over the
-// cleared target both leave (0, 0, 0, 0), but a software rasteriser (llvmpipe)
-// runs the rest of the program for a block of pixels unless all of them are
-// discarded, so only discards spare it the rest. The noise that does not change
+// cleared target both leave (0, 0, 0, 0). On llvmpipe a block of pixels that all
+// leave early skips the rest of the program either way, but one that discards
+// also skips the blend (about a third cheaper than returning, measured); a block
+// where only some pixels leave runs everything. The noise that does not change
 // with time comes from the terms texture, one texel per pixel.
 vec4 fs_main(vec2 px) {
   float s = g.scale;
