@@ -31,7 +31,9 @@ TEST(FrameBufferCheck, AcceptsWholeFramesOnlyWhateverTheStride) {
     std::vector<std::uint8_t> memory(c.size);
     const Status checked = check_frame_buffer(FrameBuffer{memory, c.row_bytes}, 3, 3);
     EXPECT_EQ(checked.ok(), c.fits) << c.name;
-    if (!checked.ok()) EXPECT_EQ(checked.code(), ErrorCode::invalid_input) << c.name;
+    if (!checked.ok()) {
+      EXPECT_EQ(checked.code(), ErrorCode::invalid_input) << c.name;
+    }
   }
 }
 
