@@ -4,8 +4,8 @@
 # library dependencies come from dpkg-shlibdeps.
 set(_share ${PROJECT_SOURCE_DIR}/share)
 set(_staged ${CMAKE_BINARY_DIR}/generated/package)
-# The sizes panels and menus ask for; the 32-pixel picture is resampled to each.
-set(NIVORA_ICON_SIZES 16 22 24 32 48 64 128)
+# The sizes panels and menus ask for, each drawn at its own resolution.
+set(NIVORA_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 configure_file(${_share}/metainfo/nivora-app.metainfo.xml ${_staged}/nivora-app.metainfo.xml @ONLY)
 configure_file(${_share}/man/nivora-app.1 ${_staged}/nivora-app.1 @ONLY)

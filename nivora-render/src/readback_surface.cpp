@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "nivora/log.h"
 #include "nivora/render/renderer.h"
 #include "readback_target.h"
@@ -31,6 +33,8 @@ gpu::PresentStatus ReadbackTarget::read_into(FrameBuffer out) {
 
 namespace {
 
+std::atomic<std::uint64_t> frames_read_back{0};
+
 class ReadbackSurface final : public gpu::Surface {
 public:
   ReadbackSurface(std::unique_ptr<FrameReader> reader, std::unique_ptr<FrameSink> sink)
@@ -60,6 +64,7 @@ public:
   gpu::PresentStatus present() override {
     const gpu::PresentStatus read = target_.read_into(buffer_);
     if (read != gpu::PresentStatus::success) return read;
+    frames_read_back.fetch_add(1, std::memory_order_relaxed);
     return sink_->show();
   }
 
@@ -75,6 +80,8 @@ std::shared_ptr<gpu::Surface> create_readback_surface(std::unique_ptr<FrameReade
                                                       std::unique_ptr<FrameSink> sink) {
   return std::make_shared<ReadbackSurface>(std::move(reader), std::move(sink));
 }
+
+std::uint64_t window_frames_read_back() { return frames_read_back.load(std::memory_order_relaxed); }
 
 struct OffscreenSurface::Target : ReadbackTarget {};
 

@@ -1,6 +1,7 @@
-// The GL context on Mesa's surfaceless EGL platform: headless rendering into
-// textures, for tests and tools on Linux.
-#include <EGL/egl.h>
+// The GL context on EGL, and Mesa's surfaceless EGL platform: headless
+// rendering into textures, for tests and tools on Linux.
+#include "gl/egl_context.h"
+
 #include <EGL/eglext.h>
 
 #include "gl/gl_adapter.h"
@@ -8,21 +9,31 @@
 #include "nivora/render/gl_backend.h"
 
 namespace nivora::render::gl {
-namespace {
 
-std::string egl_error_text(const char* what) {
-  return log::format("{} falhou (EGL {})", what, hex_code(static_cast<unsigned>(eglGetError())));
+EglDisplay::~EglDisplay() {
+  eglTerminate(display_);
+  eglReleaseThread();
 }
 
-void* egl_lookup(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
-
-struct EglDisplay {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  ~EglDisplay() {
-    eglTerminate(display);
-    eglReleaseThread();
+bool EglDisplay::has_extension(std::string_view name) const {
+  const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+  if (extensions == nullptr) return false;
+  const std::string_view list(extensions);
+  for (std::size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    const bool whole = (at == 0 || list[at - 1] == ' ') && (end == list.size() || list[end] == ' ');
+    if (whole) return true;
   }
-};
+  return false;
+}
+
+std::string egl_error_text(const char* what, EGLint error) {
+  return log::format("{} falhou (EGL {})", what, hex_code(static_cast<unsigned>(error)));
+}
+
+namespace {
+
+void* egl_lookup(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 class EglContext final : public Context {
 public:
@@ -32,8 +43,8 @@ public:
     became_current();
   }
   ~EglContext() override {
-    eglMakeCurrent(display_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display_->display, context_);
+    eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_->handle(), context_);
   }
 
 private:
@@ -41,25 +52,13 @@ private:
   EGLContext context_;
 };
 
-class Instance final : public gpu::Instance {
+class SurfacelessInstance final : public gpu::Instance {
 public:
-  explicit Instance(std::shared_ptr<EglDisplay> display) : display_(std::move(display)) {}
+  explicit SurfacelessInstance(std::shared_ptr<EglDisplay> display) : display_(std::move(display)) {}
 
   Result<std::shared_ptr<gpu::Adapter>> request_adapter(const gpu::AdapterOptions&) override {
-    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return Error{egl_error_text("eglBindAPI")};
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
-                                 EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
     // Surfaceless: no config and no drawable; rendering goes to framebuffer objects.
-    EGLContext context = eglCreateContext(display_->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) return Error{egl_error_text("eglCreateContext")};
-    if (eglMakeCurrent(display_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
-      std::string text = egl_error_text("eglMakeCurrent");
-      eglDestroyContext(display_->display, context);
-      return Error{text};
-    }
-    return adapter_for_context(std::make_shared<EglContext>(display_, context), egl_lookup);
+    return create_egl_adapter(display_, EGL_NO_CONFIG_KHR);
   }
 
   Result<std::shared_ptr<gpu::Surface>> create_surface(const gpu::SurfaceSource&) override {
@@ -71,6 +70,23 @@ private:
 };
 
 }  // namespace
+
+Result<std::shared_ptr<gpu::Adapter>> create_egl_adapter(std::shared_ptr<EglDisplay> display,
+                                                         EGLConfig config) {
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return Error{egl_error_text("eglBindAPI")};
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                               EGL_CONTEXT_MINOR_VERSION, 3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  EGLContext context = eglCreateContext(display->handle(), config, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) return Error{egl_error_text("eglCreateContext")};
+  if (eglMakeCurrent(display->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
+    std::string text = egl_error_text("eglMakeCurrent");
+    eglDestroyContext(display->handle(), context);
+    return Error{text};
+  }
+  return adapter_for_context(std::make_shared<EglContext>(std::move(display), context), egl_lookup);
+}
 
 Result<std::shared_ptr<gpu::Instance>> create_headless_instance() {
   const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -86,10 +102,9 @@ Result<std::shared_ptr<gpu::Instance>> create_headless_instance() {
   EGLint major = 0;
   EGLint minor = 0;
   if (eglInitialize(display, &major, &minor) != EGL_TRUE) return Error{egl_error_text("eglInitialize")};
-  auto owner = std::make_shared<EglDisplay>();
-  owner->display = display;
+  auto owner = std::make_shared<EglDisplay>(display);
   log::debug(GL_LOG_TARGET, "EGL {}.{} surfaceless", major, minor);
-  return std::shared_ptr<gpu::Instance>(std::make_shared<Instance>(std::move(owner)));
+  return std::shared_ptr<gpu::Instance>(std::make_shared<SurfacelessInstance>(std::move(owner)));
 }
 
 }  // namespace nivora::render::gl

@@ -75,6 +75,7 @@ namespace nivora::render::gl {
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                   \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)         \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)     \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                   \
   X(PFNGLREADPIXELSPROC, ReadPixels)                             \
   X(PFNGLFINISHPROC, Finish)                                     \
   X(PFNGLFLUSHPROC, Flush)

@@ -140,6 +140,8 @@ private:
 
 }  // namespace
 
+bool shared_memory_available(void* display) { return XShmQueryExtension(static_cast<Display*>(display)) != 0; }
+
 std::unique_ptr<FrameSink> create_window_image_sink(void* display, std::uint64_t window) {
   return std::make_unique<WindowImageSink>(static_cast<Display*>(display), static_cast<Window>(window));
 }

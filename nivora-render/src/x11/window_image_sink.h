@@ -11,6 +11,9 @@
 
 namespace nivora::render::x11 {
 
+// Whether the server of `display` (a Display*) shares image memory (MIT-SHM).
+bool shared_memory_available(void* display);
+
 // `display` is the Display* of the window `window`.
 std::unique_ptr<FrameSink> create_window_image_sink(void* display, std::uint64_t window);
 

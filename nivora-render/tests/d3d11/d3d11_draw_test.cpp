@@ -1,8 +1,10 @@
 // Pixels drawn by the Direct3D 11 backend: placement, blending, viewport and
 // uploads, read back from an offscreen BGRA target.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "d3d11_fixture.h"
 
@@ -169,6 +171,40 @@ TEST_F(D3d11Target, WritesBeyondABufferOrTextureAreRefusedAndChangeNothing) {
   queue().submit(encoder->finish());
   ASSERT_EQ(surface_->present(), gpu::PresentStatus::success);
   EXPECT_EQ(at(4, 4), (Bgra{0, 0, 255, 255}));
+}
+
+// Frames drawn back to back, each with the instance buffer rewritten and the
+// frame read back at once, as a layer does: every frame shows this frame's
+// quads in their own colour. A draw that read a stale buffer would leave a
+// quad's new place empty; one that read no colour would show it black.
+TEST_F(D3d11Target, BackToBackFramesShowEachFramesOwnInstances) {
+  constexpr int FRAMES = 300;
+  constexpr int QUADS = static_cast<int>(INSTANCE_CAPACITY);
+  constexpr float HALF_SIZE = 1.5f;
+  std::vector<Instance> instances(QUADS);
+  for (int k = 0; k < FRAMES; ++k) {
+    for (int q = 0; q < QUADS; ++q) {
+      // White at an opacity of its own, premultiplied; the quads walk across
+      // the frame so no two consecutive frames put a quad in the same place.
+      const float alpha = 0.3f + 0.1f * static_cast<float>(q % 8);
+      const float x = 2.0f + static_cast<float>((k * 3 + q * 4) % (WIDTH - 4));
+      const float y = 2.0f + static_cast<float>((q * 5 + k) % (HEIGHT - 4));
+      instances[q] = quad(x, y, HALF_SIZE, {alpha, alpha, alpha, alpha});
+    }
+    draw(instances);
+    const std::vector<std::uint8_t> pixels = offscreen_->read_pixels();
+    ASSERT_EQ(pixels.size(), std::size_t{WIDTH} * HEIGHT * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      const int darkest = std::min({pixels[i], pixels[i + 1], pixels[i + 2]});
+      ASSERT_LE(pixels[i + 3] - darkest, 1) << "frame " << k << ", pixel " << i / 4 << " darker than white";
+    }
+    for (const Instance& q : instances) {
+      const std::size_t centre =
+          (static_cast<std::size_t>(q.pos.y) * WIDTH + static_cast<std::size_t>(q.pos.x)) * 4;
+      ASSERT_GE(pixels[centre + 3], static_cast<int>(q.color.a * 255.0f) - 1)
+          << "frame " << k << ": no quad at " << q.pos.x << "," << q.pos.y;
+    }
+  }
 }
 
 }  // namespace

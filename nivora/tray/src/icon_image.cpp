@@ -7,65 +7,134 @@
 namespace nivora::tray {
 namespace {
 
+// The drawing's coordinates: a square of DESIGN_SIZE units, y downwards.
+constexpr double DESIGN_SIZE = 32.0;
+constexpr double BADGE_CENTRE = 16.0;
+constexpr double BADGE_RADIUS = 16.0;
 constexpr double HEAD_X = 16.0;
 constexpr double HEAD_Y = 13.76;
-constexpr double RING_RADIUS = 10.88;
-constexpr double TUFT_HALF_WIDTH = 1.92;
-constexpr double SPOKE_COUNT = 16.0;
-constexpr double SPOKE_CORE = 0.8;
-constexpr double SPOKE_FADE = 1.12;
-constexpr double CENTRE_RADIUS = 2.24;
-constexpr double CENTRE_FADE = 0.96;
+constexpr double RING_RADIUS = 10.88;  // where the spokes end in tufts
+constexpr int SPOKE_COUNT = 16;
+// Below this size sixteen spokes run together: half of them are drawn, a pixel wide at least.
+constexpr int FEW_SPOKES_BELOW = 24;
+constexpr double SPOKE_HALF_WIDTH = 0.75;
+constexpr double TUFT_RADIUS = 1.45;
+constexpr double CENTRE_RADIUS = 2.7;
 constexpr double STEM_BOTTOM = 31.04;
-constexpr double STEM_HALF_WIDTH = 0.64;
-constexpr double STEM_FADE = 0.96;
-constexpr double BADGE_RADIUS = 16.0;
+constexpr double STEM_HALF_WIDTH = 1.0;
+// Spokes fade towards the centre, as thin seeds seen against the light.
+constexpr double SPOKE_INNER_OPACITY = 0.35;
+// Samples per pixel along each axis; with each sample's own edge ramp this keeps
+// lines thinner than a pixel at their true weight in small icons.
+constexpr int SAMPLES = 4;
+// The badge's colour at the top and at the bottom (linear blend in between).
+constexpr double BADGE_TOP[3] = {0.42, 0.36, 0.78};
+constexpr double BADGE_BOTTOM[3] = {0.77, 0.51, 0.83};
+
+struct Point {
+  double x, y;
+};
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-// Coverage of the white seed head (spokes, tufts, centre and stem) at a pixel centre.
-double seed_head(double px, double py) {
-  const double dx = px - HEAD_X;
-  const double dy = py - HEAD_Y;
-  const double r = std::hypot(dx, dy);
-  const double theta = std::atan2(dy, dx);
-  const double spoke_step = 2.0 * std::numbers::pi / SPOKE_COUNT;
-  const double c = std::abs(std::sin(theta - std::round(theta / spoke_step) * spoke_step)) * r;
-
-  double a = 0.0;
-  if (r < RING_RADIUS) {
-    a = std::sqrt(r / RING_RADIUS) * clamp01(1.0 - std::max(c - SPOKE_CORE, 0.0) / SPOKE_FADE);
-  }
-  const double from_ring = std::abs(r - RING_RADIUS);
-  if (from_ring < TUFT_HALF_WIDTH) {
-    a = std::max(a, (1.0 - from_ring / TUFT_HALF_WIDTH) * (1.0 - std::min(c / TUFT_HALF_WIDTH, 1.0)));
-  }
-  a = std::max(a, clamp01(1.0 - std::max(r - CENTRE_RADIUS, 0.0) / CENTRE_FADE));
-  if (py > HEAD_Y && py < STEM_BOTTOM) {
-    a = std::max(a, clamp01(1.0 - std::max(std::abs(dx) - STEM_HALF_WIDTH, 0.0) / STEM_FADE));
-  }
-  return std::min(a, 1.0);
+// Distance from p to the segment a..b.
+double segment_distance(Point p, Point a, Point b) {
+  const double bx = b.x - a.x, by = b.y - a.y;
+  const double t = clamp01(((p.x - a.x) * bx + (p.y - a.y) * by) / (bx * bx + by * by));
+  return std::hypot(p.x - (a.x + t * bx), p.y - (a.y + t * by));
 }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0); }
+// How much of a sample lies inside a shape whose signed distance (negative inside) is
+// `distance` units, for samples `units_per_sample` apart: a ramp one sample wide.
+double coverage(double distance, double units_per_sample) { return clamp01(0.5 - distance / units_per_sample); }
+
+// The drawing as laid out for one size.
+struct Layout {
+  double head_x;  // the stem's axis, on pixel edges or centres so that the stem is sharp
+  double stem_half_width;
+  int spokes;
+  double spoke_half_width;
+};
+
+Layout layout_for(int size) {
+  const double units_per_pixel = DESIGN_SIZE / size;
+  const double stem_pixels = std::max(1.0, std::round(2.0 * STEM_HALF_WIDTH / units_per_pixel));
+  const double stem_left = std::round(HEAD_X / units_per_pixel - stem_pixels / 2.0);
+  Layout layout{(stem_left + stem_pixels / 2.0) * units_per_pixel, stem_pixels * units_per_pixel / 2.0, SPOKE_COUNT,
+                SPOKE_HALF_WIDTH};
+  if (size < FEW_SPOKES_BELOW) {
+    layout.spokes = SPOKE_COUNT / 2;
+    layout.spoke_half_width = std::max(SPOKE_HALF_WIDTH, 0.5 * units_per_pixel);
+  }
+  return layout;
+}
+
+// The seed head's opacity at a point: spokes, their tufts, the centre and the stem.
+double seed_head(Point p, const Layout& layout, double units_per_sample) {
+  const double dx = p.x - layout.head_x, dy = p.y - HEAD_Y;
+  const Point head{layout.head_x, HEAD_Y};
+  const double step = 2.0 * std::numbers::pi / layout.spokes;
+  const long nearest = std::lround(std::atan2(dy, dx) / step);
+  // The spoke straight down would lie on the stem.
+  const bool on_stem = nearest == layout.spokes / 4;
+  double spoke = 0.0;
+  double tuft = 0.0;
+  if (!on_stem) {
+    const double angle = static_cast<double>(nearest) * step;
+    const Point tip{head.x + RING_RADIUS * std::cos(angle), head.y + RING_RADIUS * std::sin(angle)};
+    const double along = clamp01((dx * std::cos(angle) + dy * std::sin(angle)) / RING_RADIUS);
+    spoke = coverage(segment_distance(p, head, tip) - layout.spoke_half_width, units_per_sample) *
+            (SPOKE_INNER_OPACITY + (1.0 - SPOKE_INNER_OPACITY) * along);
+    tuft = coverage(std::hypot(p.x - tip.x, p.y - tip.y) - TUFT_RADIUS, units_per_sample);
+  }
+  const double centre = coverage(std::hypot(dx, dy) - CENTRE_RADIUS, units_per_sample);
+  const double stem =
+      coverage(segment_distance(p, head, {head.x, STEM_BOTTOM}) - layout.stem_half_width, units_per_sample);
+  return std::max({spoke, tuft, centre, stem});
+}
+
+std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0)); }
 
 }  // namespace
 
-IconImage make_icon_image() {
-  IconImage image{};
-  for (int y = 0; y < ICON_SIZE; ++y) {
-    const double row = static_cast<double>(y) / ICON_SIZE;
-    const double badge[3] = {0.42 + row * 0.35, 0.36 + row * 0.15, 0.78 + row * 0.05};
-    for (int x = 0; x < ICON_SIZE; ++x) {
-      const double px = x + 0.5;
-      const double py = y + 0.5;
-      const double m = to_byte(seed_head(px, py)) / 255.0;
-      const double coverage = clamp01(BADGE_RADIUS - std::hypot(px - BADGE_RADIUS, py - BADGE_RADIUS));
-      std::uint8_t* out = &image[static_cast<std::size_t>((y * ICON_SIZE + x) * 4)];
-      for (int ch = 0; ch < 3; ++ch) out[ch] = to_byte(badge[ch] * (1.0 - m) + m);
-      out[3] = to_byte(coverage);
+IconPicture draw_icon(int size) {
+  size = std::clamp(size, MIN_ICON_SIZE, MAX_ICON_SIZE);
+  IconPicture picture{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+  const double units_per_pixel = DESIGN_SIZE / size;
+  const double units_per_sample = units_per_pixel / SAMPLES;
+  const Layout layout = layout_for(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      // Premultiplied sums over the pixel's samples: white seed over the badge's colour.
+      double colour[3] = {0.0, 0.0, 0.0};
+      double alpha = 0.0;
+      for (int sy = 0; sy < SAMPLES; ++sy) {
+        for (int sx = 0; sx < SAMPLES; ++sx) {
+          const Point p{(x + (sx + 0.5) / SAMPLES) * units_per_pixel, (y + (sy + 0.5) / SAMPLES) * units_per_pixel};
+          const double badge =
+              coverage(std::hypot(p.x - BADGE_CENTRE, p.y - BADGE_CENTRE) - BADGE_RADIUS, units_per_sample);
+          if (badge <= 0.0) continue;
+          const double seed = seed_head(p, layout, units_per_sample);
+          const double row = p.y / DESIGN_SIZE;
+          for (int c = 0; c < 3; ++c) {
+            const double violet = BADGE_TOP[c] + (BADGE_BOTTOM[c] - BADGE_TOP[c]) * row;
+            colour[c] += badge * (violet * (1.0 - seed) + seed);
+          }
+          alpha += badge;
+        }
+      }
+      std::uint8_t* out = &picture.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+      for (int c = 0; c < 3; ++c) out[c] = alpha > 0.0 ? to_byte(colour[c] / alpha) : 0;
+      out[3] = to_byte(alpha / (SAMPLES * SAMPLES));
     }
   }
+  return picture;
+}
+
+IconImage make_icon_image() {
+  const IconPicture picture = draw_icon(ICON_SIZE);
+  IconImage image{};
+  std::copy(picture.rgba.begin(), picture.rgba.end(), image.begin());
   return image;
 }
 

@@ -18,6 +18,11 @@
 #include "sni_tray.h"
 #include "nivora/tray/native_tray.h"
 
+#include <glib.h>
+
+// Xlib last: its macros (Status, None) would rename what the headers above declare.
+#include "test_tray_manager.h"
+
 namespace nivora::tray {
 namespace {
 
@@ -282,6 +287,87 @@ TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirst
         << "appearance " << appearance;
   }
   EXPECT_TRUE(lines.contains("ícone registado na área de notificação"));
+}
+
+// Hosts pick the picture nearest to their icon size, so every common size (and its
+// double on HiDPI screens) is drawn for itself; each is ARGB with alpha first.
+TEST_F(SniTrayTest, TheIconComesDrawnAtEachPanelSizeWithAlphaFirst) {
+  Host host(/*with_watcher=*/true);
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
+  ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
+  DBusMessage* call = dbus_message_new_method_call(host.registered().c_str(), "/StatusNotifierItem",
+                                                   "org.freedesktop.DBus.Properties", "Get");
+  const char* interface = "org.kde.StatusNotifierItem";
+  const char* property = "IconPixmap";
+  dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(host.connection(), call, 2000, nullptr);
+  dbus_message_unref(call);
+  ASSERT_NE(reply, nullptr);
+  DBusMessageIter args, variant, array;
+  dbus_message_iter_init(reply, &args);
+  dbus_message_iter_recurse(&args, &variant);
+  dbus_message_iter_recurse(&variant, &array);
+  std::vector<int> sizes;
+  while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
+    DBusMessageIter entry, bytes;
+    dbus_message_iter_recurse(&array, &entry);
+    std::int32_t width = 0, height = 0;
+    dbus_message_iter_get_basic(&entry, &width);
+    dbus_message_iter_next(&entry);
+    dbus_message_iter_get_basic(&entry, &height);
+    dbus_message_iter_next(&entry);
+    dbus_message_iter_recurse(&entry, &bytes);
+    const std::uint8_t* data = nullptr;
+    int length = 0;
+    dbus_message_iter_get_fixed_array(&bytes, &data, &length);
+    EXPECT_EQ(width, height);
+    ASSERT_EQ(length, width * height * 4) << width;
+    // The corner is transparent; the badge's left edge at mid-height is opaque violet,
+    // bluer than it is red.
+    EXPECT_EQ(data[0], 0) << width;
+    const std::uint8_t* edge = data + (static_cast<std::size_t>(height / 2) * width + width / 8) * 4;
+    EXPECT_EQ(edge[0], 255) << width;
+    EXPECT_GT(edge[3], edge[1]) << width;
+    sizes.push_back(width);
+    dbus_message_iter_next(&array);
+  }
+  dbus_message_unref(reply);
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64}));
+}
+
+// With only an XEmbed tray on the desktop the icon docks there; a StatusNotifierItem host
+// that appears takes over (the icon is not shown twice), and when it leaves the icon
+// docks again.
+TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenItLeaves) {
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) GTEST_SKIP() << "no X server";
+  XCloseDisplay(probe);
+  XSetErrorHandler(&fakes::TestTrayManager::ignore_errors);
+  fakes::TestTrayManager manager({});
+  const Translator en = load_catalogues("en");
+  TrayMenu menu(en, inputs());
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  ASSERT_TRUE(created.ok()) << created.error();
+  // The program's loop runs GLib's main context, where the XEmbed icon lives.
+  const auto pumped = [&](const std::function<bool()>& done) {
+    return eventually([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      manager.serve();
+      return done();
+    });
+  };
+  ASSERT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked without a host";
+  {
+    Host host(/*with_watcher=*/true);
+    EXPECT_TRUE(pumped([&] { return !host.registered().empty() && manager.embedded == None; }))
+        << "still docked with a host";
+  }
+  EXPECT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked again after the host left";
+  EXPECT_EQ(manager.dock_requests, 2);
 }
 
 // A call as any program of the session can make it: a method, its arguments, and what

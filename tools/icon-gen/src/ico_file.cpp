@@ -1,7 +1,5 @@
 #include "ico_file.h"
 
-#include <stdexcept>
-
 namespace nivora::icon {
 
 namespace {
@@ -58,12 +56,12 @@ void put_image(std::vector<std::uint8_t>& out, const IconImage& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_ico(const std::vector<IconImage>& images) {
+Result<std::vector<std::uint8_t>> encode_ico(const std::vector<IconImage>& images) {
   for (const IconImage& image : images) {
     if (image.size < 1 || image.size > MAX_SIZE)
-      throw std::invalid_argument("icon sizes go from 1 to 256 pixels");
+      return fail("icon sizes go from 1 to 256 pixels", ErrorCode::invalid_input);
     if (image.rgba.size() != static_cast<std::size_t>(image.size) * image.size * 4)
-      throw std::invalid_argument("icon pixels do not match the icon size");
+      return fail("icon pixels do not match the icon size", ErrorCode::invalid_input);
   }
   std::vector<std::uint8_t> out;
   put16(out, 0);  // reserved

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "nivora/base/result.h"
+
 namespace nivora::icon {
 
 struct IconImage {
@@ -12,7 +14,8 @@ struct IconImage {
 };
 
 // The bytes of an .ico file with one 32-bit bitmap entry per image: BGRA rows
-// bottom-up, then the 1-bit mask that marks fully transparent pixels.
-std::vector<std::uint8_t> encode_ico(const std::vector<IconImage>& images);
+// bottom-up, then the 1-bit mask that marks fully transparent pixels. Fails on an image
+// whose size is out of range or whose pixels do not match its size.
+Result<std::vector<std::uint8_t>> encode_ico(const std::vector<IconImage>& images);
 
 }  // namespace nivora::icon

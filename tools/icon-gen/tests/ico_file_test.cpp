@@ -16,7 +16,9 @@ std::uint32_t read16(const std::vector<std::uint8_t>& bytes, std::size_t at) { r
 TEST(EncodeIco, WritesBottomUpBgraWithATransparencyMask) {
   // 2 × 2: red, green on top; blue, transparent below.
   const IconImage image{2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 0}};
-  const std::vector<std::uint8_t> bytes = encode_ico({image});
+  const auto encoded = encode_ico({image});
+  ASSERT_TRUE(encoded.ok()) << encoded.error();
+  const std::vector<std::uint8_t>& bytes = encoded.value();
 
   EXPECT_EQ(read16(bytes, 0), 0u);
   EXPECT_EQ(read16(bytes, 2), 1u);  // icon
@@ -45,8 +47,10 @@ TEST(EncodeIco, WritesBottomUpBgraWithATransparencyMask) {
 }
 
 TEST(EncodeIco, PlacesSeveralImagesOneAfterAnother) {
-  const std::vector<std::uint8_t> bytes = encode_ico(
+  const auto encoded = encode_ico(
       {{16, std::vector<std::uint8_t>(16 * 16 * 4, 7)}, {256, std::vector<std::uint8_t>(256 * 256 * 4, 9)}});
+  ASSERT_TRUE(encoded.ok()) << encoded.error();
+  const std::vector<std::uint8_t>& bytes = encoded.value();
   EXPECT_EQ(read16(bytes, 4), 2u);
   EXPECT_EQ(bytes[6 + 16], 0);  // 256 is written as 0
   const std::uint32_t first_end = read32(bytes, 6 + 8) + read32(bytes, 6 + 12);
@@ -55,8 +59,12 @@ TEST(EncodeIco, PlacesSeveralImagesOneAfterAnother) {
 }
 
 TEST(EncodeIco, RefusesImagesThatDoNotFit) {
-  EXPECT_THROW(encode_ico({{257, std::vector<std::uint8_t>(257 * 257 * 4)}}), std::invalid_argument);
-  EXPECT_THROW(encode_ico({{4, std::vector<std::uint8_t>(10)}}), std::invalid_argument);
+  for (const IconImage& image : {IconImage{257, std::vector<std::uint8_t>(257 * 257 * 4)}, IconImage{0, {}},
+                                 IconImage{4, std::vector<std::uint8_t>(10)}}) {
+    const auto encoded = encode_ico({image});
+    ASSERT_FALSE(encoded.ok()) << "size " << image.size;
+    EXPECT_EQ(encoded.code(), ErrorCode::invalid_input);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ public:
 std::shared_ptr<gpu::Surface> create_readback_surface(std::unique_ptr<FrameReader> reader,
                                                       std::unique_ptr<FrameSink> sink);
 
+// Frames the surfaces above have read back into memory since the process
+// started: stays put while every window is drawn into by the GPU.
+std::uint64_t window_frames_read_back();
+
 // A surface without a window, for tests and tools: frames stay in the target
 // until read_pixels copies the last one out (nothing is copied per frame).
 class OffscreenSurface final : public gpu::Surface {

@@ -95,29 +95,32 @@ void append_entry(DBusMessageIter* dict, const char* key, WriteValue&& write_val
   dbus_message_iter_close_container(dict, &entry);
 }
 
-// An ARGB32 picture in network byte order: the form the item's pixmaps take.
-void append_pixmaps(DBusMessageIter* iter, const IconImage* image) {
+sni::Pixmap pixmap_of(const IconPicture& picture) {
+  sni::Pixmap pixmap{picture.size, std::vector<std::uint8_t>(picture.rgba.size())};
+  for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+    pixmap.argb[i] = picture.rgba[i + 3];
+    pixmap.argb[i + 1] = picture.rgba[i];
+    pixmap.argb[i + 2] = picture.rgba[i + 1];
+    pixmap.argb[i + 3] = picture.rgba[i + 2];
+  }
+  return pixmap;
+}
+
+// a(iiay): each picture with its width and height.
+void append_pixmaps(DBusMessageIter* iter, const std::vector<sni::Pixmap>& pixmaps) {
   DBusMessageIter array;
   dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "(iiay)", &array);
-  if (image != nullptr) {
-    DBusMessageIter pixmap;
-    dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &pixmap);
-    const std::int32_t size = ICON_SIZE;
-    dbus_message_iter_append_basic(&pixmap, DBUS_TYPE_INT32, &size);
-    dbus_message_iter_append_basic(&pixmap, DBUS_TYPE_INT32, &size);
-    IconImage argb{};
-    for (std::size_t i = 0; i < image->size(); i += 4) {
-      argb[i] = (*image)[i + 3];
-      argb[i + 1] = (*image)[i];
-      argb[i + 2] = (*image)[i + 1];
-      argb[i + 3] = (*image)[i + 2];
-    }
+  for (const sni::Pixmap& pixmap : pixmaps) {
+    DBusMessageIter entry;
+    dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_INT32, &pixmap.size);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_INT32, &pixmap.size);
     DBusMessageIter bytes;
-    dbus_message_iter_open_container(&pixmap, DBUS_TYPE_ARRAY, "y", &bytes);
-    const std::uint8_t* data = argb.data();
-    dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(argb.size()));
-    dbus_message_iter_close_container(&pixmap, &bytes);
-    dbus_message_iter_close_container(&array, &pixmap);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_ARRAY, "y", &bytes);
+    const std::uint8_t* data = pixmap.argb.data();
+    dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(pixmap.argb.size()));
+    dbus_message_iter_close_container(&entry, &bytes);
+    dbus_message_iter_close_container(&array, &entry);
   }
   dbus_message_iter_close_container(iter, &array);
 }
@@ -166,8 +169,10 @@ void append_layout(DBusMessageIter* iter, const sni::MenuSnapshot& s, const sni:
 
 }  // namespace
 
-SniTray::SniTray(CommandSink sink, IconImage icon, std::string tooltip)
-    : sink_(std::move(sink)), icon_(icon), tooltip_(std::move(tooltip)) {}
+SniTray::SniTray(CommandSink sink, std::string tooltip, HostChange on_host_change)
+    : sink_(std::move(sink)), tooltip_(std::move(tooltip)), on_host_change_(std::move(on_host_change)) {
+  for (const int size : PIXMAP_SIZES) pixmaps_.push_back(pixmap_of(draw_icon(size)));
+}
 
 SniTray::~SniTray() {
   running_ = false;
@@ -175,9 +180,9 @@ SniTray::~SniTray() {
   drop_connection();
 }
 
-Result<std::unique_ptr<SniTray>> SniTray::start(const TrayMenu& menu, const IconImage& icon,
-                                                const std::string& tooltip, CommandSink sink) {
-  auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(sink), icon, tooltip));
+Result<std::unique_ptr<SniTray>> SniTray::start(const TrayMenu& menu, const std::string& tooltip, CommandSink sink,
+                                                HostChange on_host_change) {
+  auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(sink), tooltip, std::move(on_host_change)));
   tray->snapshot_ = sni::snapshot_of(menu);
   dbus_threads_init_default();
   if (Result<Done> connected = tray->connect(); !connected.ok()) return connected.failure();
@@ -244,6 +249,7 @@ void SniTray::serve() {
       if (dbus_connection_read_write_dispatch(bus, DISPATCH_TIMEOUT_MS)) continue;
       log::warn(LOG_TARGET, "ligação ao barramento de sessão perdida; a restabelecer");
       drop_connection();
+      registration_changed(Registration::refused, "sem barramento de sessão");
       backoff = RECONNECT_FIRST_DELAY;
     }
     // Waits in short steps so that the end of the program is never held up.
@@ -312,14 +318,17 @@ void SniTray::on_registered(DBusPendingCall* pending, void* data) {
     why = take(error, "sem resposta");
   }
   dbus_message_unref(reply);
-  // Said once per change, however often a flapping watcher comes and goes.
-  const Registration now = failed ? Registration::refused : Registration::registered;
-  if (self->registration_.exchange(now) == now) return;
-  if (failed) {
+  self->registration_changed(failed ? Registration::refused : Registration::registered, why);
+}
+
+void SniTray::registration_changed(Registration now, const std::string& why) {
+  if (registration_.exchange(now) == now) return;
+  if (now == Registration::refused) {
     log::warn(LOG_TARGET, "sem área de notificação (StatusNotifierWatcher): {}; o ícone aparece quando houver uma", why);
   } else {
     log::info(LOG_TARGET, "ícone registado na área de notificação");
   }
+  if (on_host_change_) on_host_change_(now == Registration::registered);
 }
 
 DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void* data) {
@@ -331,8 +340,12 @@ DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void
     const char* new_owner = nullptr;
     if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
                               DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
-        std::string_view(name) == WATCHER_NAME && *new_owner != '\0') {
-      self->register_with_watcher();
+        std::string_view(name) == WATCHER_NAME) {
+      if (*new_owner != '\0') {
+        self->register_with_watcher();
+      } else {
+        self->registration_changed(Registration::refused, "o StatusNotifierWatcher saiu");
+      }
     }
   }
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -369,7 +382,7 @@ void SniTray::append_item_property(DBusMessageIter* iter, std::string_view name)
   DBusMessageIter variant;
   if (name == "IconPixmap") {
     dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "a(iiay)", &variant);
-    append_pixmaps(&variant, &icon_);
+    append_pixmaps(&variant, pixmaps_);
   } else {  // ToolTip
     dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "(sa(iiay)ss)", &variant);
     DBusMessageIter tip;
@@ -377,7 +390,7 @@ void SniTray::append_item_property(DBusMessageIter* iter, std::string_view name)
     const char* empty = "";
     const char* title = tooltip_.c_str();
     dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
-    append_pixmaps(&tip, nullptr);
+    append_pixmaps(&tip, {});
     dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &title);
     dbus_message_iter_append_basic(&tip, DBUS_TYPE_STRING, &empty);
     dbus_message_iter_close_container(&variant, &tip);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,13 +34,29 @@ inline constexpr int WATCHER_CALL_TIMEOUT_MS = 2000;
 // After the bus connection is lost: the first retry, doubling up to the longest wait.
 inline constexpr std::chrono::milliseconds RECONNECT_FIRST_DELAY{500};
 inline constexpr std::chrono::milliseconds RECONNECT_MAX_DELAY{30000};
+// The icon's pictures the host chooses from: panel sizes, and their doubles on HiDPI screens.
+inline constexpr int PIXMAP_SIZES[] = {16, 22, 24, 32, 44, 48, 64};
+
+namespace sni {
+
+// One of the icon's pictures as the item sends it: ARGB32 in network byte order.
+struct Pixmap {
+  std::int32_t size;
+  std::vector<std::uint8_t> argb;
+};
+
+}  // namespace sni
+
+// Told on the bus thread whenever the item becomes shown by a watcher (true) or stops
+// being (false: refused, the watcher left or the bus was lost).
+using HostChange = std::function<void(bool shown)>;
 
 class SniTray final : public NativeTray {
 public:
   // Connects to the session bus and publishes the item; registration with a watcher follows
   // in the background, now and whenever a watcher appears. Fails only without a usable bus.
-  static Result<std::unique_ptr<SniTray>> start(const TrayMenu& menu, const IconImage& icon,
-                                                const std::string& tooltip, CommandSink sink);
+  static Result<std::unique_ptr<SniTray>> start(const TrayMenu& menu, const std::string& tooltip, CommandSink sink,
+                                                HostChange on_host_change = {});
   ~SniTray() override;
   SniTray(const SniTray&) = delete;
   SniTray& operator=(const SniTray&) = delete;
@@ -49,13 +66,16 @@ public:
   void open_menu_at_cursor() override {}
 
 private:
-  SniTray(CommandSink sink, IconImage icon, std::string tooltip);
+  SniTray(CommandSink sink, std::string tooltip, HostChange on_host_change);
 
   Result<Done> connect();
   void drop_connection();
   void serve();
   void register_with_watcher();
   static void on_registered(DBusPendingCall* pending, void* data);
+  enum class Registration : std::uint8_t { unknown, registered, refused };
+  // Says a change once, however often a flapping watcher comes and goes.
+  void registration_changed(Registration now, const std::string& why);
   static DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data);
   static DBusHandlerResult on_message(DBusConnection* connection, DBusMessage* message, void* data);
   static std::string take(DBusError& error, const char* fallback);
@@ -71,7 +91,7 @@ private:
   void clicked(std::int32_t number);
 
   CommandSink sink_;
-  IconImage icon_;
+  std::vector<sni::Pixmap> pixmaps_;
   std::string tooltip_;
   std::mutex bus_mutex_;  // guards bus_ and service_ against the main thread's sync
   DBusConnection* bus_ = nullptr;
@@ -80,7 +100,7 @@ private:
   sni::MenuSnapshot snapshot_;
   sni::CommandGate gate_;
   // Whether the last registration worked; nothing before the first answer.
-  enum class Registration : std::uint8_t { unknown, registered, refused };
+  HostChange on_host_change_;
   std::atomic<Registration> registration_{Registration::unknown};
   std::atomic<bool> running_{false};
   std::thread thread_;
