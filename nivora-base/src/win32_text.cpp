@@ -22,7 +22,7 @@ std::string narrow(std::wstring_view utf16) {
   return utf8;
 }
 
-std::string system_message(unsigned long code, void* module) {
+std::string message_text(unsigned long code, void* module) {
   const DWORD source = module != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
   wchar_t* buffer = nullptr;
   const DWORD length =
@@ -32,8 +32,13 @@ std::string system_message(unsigned long code, void* module) {
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
+  return narrow(text);
+}
+
+std::string system_message(unsigned long code, void* module) {
+  const std::string text = message_text(code, module);
   if (text.empty()) return "erro " + std::to_string(code);
-  return narrow(text) + " (os error " + std::to_string(code) + ")";
+  return text + " (os error " + std::to_string(code) + ")";
 }
 
 std::string last_error_message() { return system_message(GetLastError()); }

@@ -24,6 +24,7 @@
 #include "nivora/core/stepping.h"
 #include "nivora/render/gl_backend.h"
 #include "nivora/render/globals.h"
+#include "nivora/render/pass_tiles.h"
 #include "nivora/render/renderer.h"
 
 namespace nivora::render {
@@ -219,6 +220,11 @@ void BM_Today(benchmark::State& state, const std::string& name) {
   const auto clear = means.find("clear");
   if (earlier == means.end() || clear == means.end()) return;
   const double today = means.at(name + "/today");
+  std::vector<PassTile> tiles;
+  plan_pass_tiles(frame, WIDTH, HEIGHT, SCALE, tiles);
+  double drawn = 0.0;
+  for (const PassTile& t : tiles) drawn += static_cast<double>(t.width) * t.height;
+  state.counters["drawn_share"] = drawn / (static_cast<double>(WIDTH) * HEIGHT);
   state.counters["times_cheaper"] = earlier->second / today;
   state.counters["pass_times_cheaper"] = (earlier->second - clear->second) / (today - clear->second);
 }

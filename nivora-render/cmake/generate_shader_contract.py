@@ -25,6 +25,9 @@ def check():
     locations = sorted(location for _, location in table.VERTEX_ATTRIBUTES)
     if locations != list(range(len(locations))):
         fail(f"vertex attribute locations must be 0..{len(locations) - 1}, got {locations}")
+    tile_locations = sorted(location for _, location in table.TILE_ATTRIBUTES)
+    if tile_locations != list(range(len(tile_locations))):
+        fail(f"tile attribute locations must be 0..{len(tile_locations) - 1}, got {tile_locations}")
     for effect, slots in table.FRAME_PARAMS:
         numbers = [slot for _, slot, _ in slots]
         if len(set(numbers)) != len(numbers) or any(s < 0 or s >= table.FRAME_PARAM_COUNT for s in numbers):
@@ -71,6 +74,13 @@ def cpp_header():
     out += [f"inline constexpr std::uint32_t {name} = {location};" for name, location in table.VERTEX_ATTRIBUTES]
     out += [f"inline constexpr std::uint32_t COUNT = {len(table.VERTEX_ATTRIBUTES)};",
             "}  // namespace vertex_attribute", "",
+            "// Where the full-screen passes draw nothing.", "namespace pass_reach {"]
+    out += [f"inline constexpr float {name} = {float_text(value, 'f')};  // {note}"
+            for name, value, note in table.PASS_REACH]
+    out += ["}  // namespace pass_reach", "",
+            "// Locations of the full-screen passes' per-instance inputs.", "namespace tile_attribute {"]
+    out += [f"inline constexpr std::uint32_t {name} = {location};" for name, location in table.TILE_ATTRIBUTES]
+    out += ["}  // namespace tile_attribute", "",
             "// FrameOutput::params: its length and the slots the full-screen passes read.",
             "namespace frame_param {", f"inline constexpr std::size_t COUNT = {table.FRAME_PARAM_COUNT};"]
     for effect, slots in table.FRAME_PARAMS:
@@ -107,6 +117,10 @@ def glsl_include():
     out.append(f"const int AURORA_CURTAINS = {table.AURORA_CURTAINS};")
     out.append("// Particle inputs (macros: layout qualifiers take them in every GLSL version).")
     out += [f"#define ATTRIBUTE_{name} {location}" for name, location in table.VERTEX_ATTRIBUTES]
+    out.append("// Where the full-screen passes draw nothing.")
+    out += [f"const float {name} = {float_text(value, '')};" for name, value, _ in table.PASS_REACH]
+    out.append("// Full-screen pass inputs, one instance per rectangle of tiles.")
+    out += [f"#define TILE_ATTRIBUTE_{name} {location}" for name, location in table.TILE_ATTRIBUTES]
     out.append("// FrameOutput::params, as vec4s; read a slot with frame_param(slot).")
     out.append(f"const uint FRAME_PARAM_VEC4S = {table.FRAME_PARAM_COUNT // 4}u;")
     for effect, slots in table.FRAME_PARAMS:

@@ -44,11 +44,29 @@ VERTEX_ATTRIBUTES = [
     ("SHAPE", 4), ("SEED", 5), ("AUX", 6), ("LAYER", 7),
 ]
 
+# Where the full-screen passes draw nothing, which the renderer also reads to leave
+# those parts of the layer out: name -> value, note.
+PASS_REACH = [
+    ("FROST_MIN_ICE", 0.03, "below this ice amount no noise makes frost"),
+    ("MIST_THINNEST_FOG", 0.01, "thinner fog is not drawn"),
+    ("AURORA_SKY_SHARE", 0.7, "curtains and stars stay above this share of the layer height"),
+    ("AURORA_GLOW_REACH", 144.0, "a window's glow reaches this far (scale pixels) from its box"),
+    ("AURORA_GLOW_DROP", 30.0, "and this far (scale pixels) below its top corners' rounding"),
+    ("TIDE_SURFACE_REACH", 4.0, "the foam line reaches this far (scale pixels) above the water"),
+]
+
+# The full-screen passes' per-instance inputs: one instance per rectangle of tiles
+# the pass may draw on (see pass_tiles.h), attribute name -> location.
+TILE_ATTRIBUTES = [("RECT", 0), ("OCCLUDERS", 1), ("RECTS", 2)]
+
 # FrameOutput::params: this many floats, sent to the shaders as vec4s.
 FRAME_PARAM_COUNT = 8
 # The slots a full-screen pass reads, per effect. Slot 0 is every pass's intensity.
 FRAME_PARAMS = [
-    ("", [("INTENSITY", 0, "every pass's intensity")]),
+    ("", [
+        ("INTENSITY", 0, "every pass's intensity"),
+        ("SMOOTH_SCALE", 7, "the renderer's: share of the layer's resolution smooth fields are drawn at"),
+    ]),
     ("frost", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
     ("mist", [("CELL", 1, "pixels per grid cell; square cells laid from the top-left corner")]),
     ("tide", [

@@ -1,12 +1,24 @@
 // Aurora: light curtains near the top, stars, and a glow along chosen window tops.
 #ifdef NIVORA_VERTEX
-void main() { gl_Position = vs_full(gl_VertexIndex); }
+layout(location = TILE_ATTRIBUTE_RECT) in vec4 i_tile;
+layout(location = TILE_ATTRIBUTE_OCCLUDERS) in uint i_occluders;
+layout(location = TILE_ATTRIBUTE_RECTS) in uint i_rects;
+layout(location = 0) flat out uint v_occluders;
+layout(location = 1) flat out uint v_rects;
+void main() {
+  gl_Position = vs_tile(gl_VertexIndex, i_tile);
+  v_occluders = i_occluders;
+  v_rects = i_rects;
+}
 #else
+layout(location = 0) flat in uint v_occluders;
+layout(location = 1) flat in uint v_rects;
 layout(location = 0) out vec4 out_color;
 
-// Curtain i at the pixel, from its column's terms (see aurora_terms).
+// Curtain i at the pixel, from its column's terms (see aurora_terms; a texel
+// spans more than one column below full smooth scale).
 vec3 curtain(vec2 px, float uv_y, int i, float ripple) {
-  vec2 terms = terms_texel(ivec2(int(px.x), i)).rg;
+  vec2 terms = terms_texel(ivec2(int(px.x * smooth_scale()), i)).rg;
   float fi = float(i);
   float d = uv_y - terms.r + ripple;  // positive below the lower edge
   // A sharp lower edge, long rays fading upwards.
@@ -18,14 +30,10 @@ vec3 curtain(vec2 px, float uv_y, int i, float ripple) {
   return colour * v * terms.g;
 }
 
-// A window's glow reaches this many glow lengths (12 scale pixels) at most; beyond
-// it, it adds less than a hundredth of a colour step.
-const float GLOW_REACH = 12.0;
-
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float t = g.time;
-  float vis = visibility(px, LAYER_ALL);
+  float vis = visibility_of(px, v_occluders);
   if (vis <= 0.0) return vec4(0.0);
   vec2 uv = px / g.size;
 
@@ -41,7 +49,7 @@ vec4 fs_main(vec2 px) {
     c *= (1.0 - smoothstep(0.30, 0.52, uv.y)) * boost;
   }
 
-  if (uv.y < 0.7) {
+  if (uv.y < AURORA_SKY_SHARE) {
     vec2 cell = floor(px / (26.0 * s));
     float h = hash21(cell);
     if (h > 0.86) {
@@ -54,13 +62,17 @@ vec4 fs_main(vec2 px) {
     }
   }
 
+  // The glow reaches AURORA_GLOW_REACH, twelve glow lengths (12 scale pixels):
+  // beyond it, it adds less than a hundredth of a colour step. Only the rects of
+  // v_rects (bit k: rect k) come that near this pixel's rectangle.
   float glow = 0.0;
-  for (uint k = 0u; k < min(g.rect_count, 32u); k++) {
+  for (uint k = 0u; (v_rects >> k) != 0u; k++) {
+    if (((v_rects >> k) & 1u) == 0u) continue;
     vec4 r = g.rects[k];
     // Only near the top edge and the top corners: nothing below them or far off.
-    if (box_apart(px, px, r, GLOW_REACH * 12.0 * s)) continue;
+    if (box_apart(px, px, r, AURORA_GLOW_REACH * s)) continue;
     float rad = min(g.occluder_radius, min(r.z * 0.5, r.w * 0.5));
-    float sides = 1.0 - smoothstep(r.y + rad, r.y + rad + 30.0 * s, px.y);
+    float sides = 1.0 - smoothstep(r.y + rad, r.y + rad + AURORA_GLOW_DROP * s, px.y);
     if (sides <= 0.0) continue;
     float distance_px = max(rounded_rect_distance(px, r, g.occluder_radius), 0.0);
     glow += exp(-distance_px / (12.0 * s)) * sides * (0.75 + 0.25 * sin(0.6 * t + r.x * 0.01));

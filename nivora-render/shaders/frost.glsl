@@ -1,7 +1,14 @@
 // Frost: crystals of ice grown from the grid of ice amounts.
 #ifdef NIVORA_VERTEX
-void main() { gl_Position = vs_full(gl_VertexIndex); }
+layout(location = TILE_ATTRIBUTE_RECT) in vec4 i_tile;
+layout(location = TILE_ATTRIBUTE_OCCLUDERS) in uint i_occluders;
+layout(location = 0) flat out uint v_occluders;
+void main() {
+  gl_Position = vs_tile(gl_VertexIndex, i_tile);
+  v_occluders = i_occluders;
+}
 #else
+layout(location = 0) flat in uint v_occluders;
 layout(location = 0) out vec4 out_color;
 
 // Three hexagonal line families with fine side branches near each main line;
@@ -21,19 +28,18 @@ float crystals(vec2 p, float width, vec3 warps) {
 }
 
 // The noisy edge moves the ice amount by less than 0.25 either way and cover
-// starts at 0.28, so below this amount there is no frost whatever the noise.
-const float ICE_WITHOUT_FROST = 0.28 - 0.25;
-
+// starts at 0.28, so below FROST_MIN_ICE (0.03) there is no frost whatever the noise.
 // Pixels without frost are discarded rather than returned transparent: over the
-// cleared target both leave (0, 0, 0, 0), but a software rasteriser (llvmpipe)
-// runs the rest of the program for a block of pixels unless all of them are
-// discarded, so only discards spare it the rest. The noise that does not change
+// cleared target both leave (0, 0, 0, 0). On llvmpipe a block of pixels that all
+// leave early skips the rest of the program either way, but one that discards
+// also skips the blend (about a third cheaper than returning, measured); a block
+// where only some pixels leave runs everything. The noise that does not change
 // with time comes from the terms texture, one texel per pixel.
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float ice = grid_at_cells(px, frame_param(PARAM_FROST_CELL)).r;
-  if (ice < ICE_WITHOUT_FROST) discard;
-  float vis = visibility(px, LAYER_ALL);
+  if (ice < FROST_MIN_ICE) discard;
+  float vis = visibility_of(px, v_occluders);
   if (vis <= 0.0) discard;
   vec4 terms = terms_texel(ivec2(px));
   vec2 p = px / (18.0 * s);

@@ -1,11 +1,15 @@
 // Mist: drifting fog from the grid of densities.
 #ifdef NIVORA_VERTEX
-void main() { gl_Position = vs_full(gl_VertexIndex); }
+layout(location = TILE_ATTRIBUTE_RECT) in vec4 i_tile;
+layout(location = TILE_ATTRIBUTE_OCCLUDERS) in uint i_occluders;
+layout(location = 0) flat out uint v_occluders;
+void main() {
+  gl_Position = vs_tile(gl_VertexIndex, i_tile);
+  v_occluders = i_occluders;
+}
 #else
+layout(location = 0) flat in uint v_occluders;
 layout(location = 0) out vec4 out_color;
-
-// Thinner fog than this is not drawn at all.
-const float MIST_MIN_DENSITY = 0.01;
 
 // Where nothing is drawn the pixel is discarded rather than returned transparent:
 // the pass is the first thing drawn on the cleared layer, so both leave
@@ -14,8 +18,8 @@ const float MIST_MIN_DENSITY = 0.01;
 // is smooth and comes from the terms texture, drawn at a lower resolution.
 vec4 fs_main(vec2 px) {
   float density = grid_at_cells(px, frame_param(PARAM_MIST_CELL)).r;
-  if (density < MIST_MIN_DENSITY) discard;
-  float vis = visibility(px, LAYER_ALL);
+  if (density < MIST_THINNEST_FOG) discard;
+  float vis = visibility_of(px, v_occluders);
   if (vis <= 0.0) discard;
   vec2 noise = terms_field(px).rg;
   float n1 = noise.r;

@@ -1,5 +1,5 @@
 // Mist's drifting noise, a smooth field drawn every frame at one texel per
-// TERMS_FIELD_DIVISOR pixels each way: r = the broad drift, g = the finer one.
+// field_spacing() pixels each way: r = the broad drift, g = the finer one.
 #ifdef NIVORA_VERTEX
 void main() { gl_Position = vs_full(gl_VertexIndex); }
 #else

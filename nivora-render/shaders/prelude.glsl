@@ -38,16 +38,23 @@ vec4 grid_at_cells(vec2 px, float cell) {
 // The terms texel `texel` (column, row; row 0 at the top), unfiltered.
 vec4 terms_texel(ivec2 texel) { return texelFetch(sampler2D(terms_tex, grid_samp), texel, 0); }
 
-// A smooth field drawn at one texel per TERMS_FIELD_DIVISOR pixels each way, filtered at
-// the pixel. Texel i holds the field at pixel position (i + 0.5) * TERMS_FIELD_DIVISOR;
+// The share of the layer's resolution smooth fields are drawn at (1: full).
+float smooth_scale() { return frame_param(PARAM_SMOOTH_SCALE); }
+
+// Layer pixels between two texels of a smooth field: TERMS_FIELD_DIVISOR at full
+// resolution, more while the program saves work.
+float field_spacing() { return TERMS_FIELD_DIVISOR / smooth_scale(); }
+
+// A smooth field drawn at one texel per field_spacing() pixels each way, filtered at
+// the pixel. Texel i holds the field at pixel position (i + 0.5) * field_spacing();
 // the texture may have more texels than the field.
 vec4 terms_field(vec2 px) {
   vec2 texels = vec2(textureSize(sampler2D(terms_tex, grid_samp), 0));
-  return texture(sampler2D(terms_tex, grid_samp), px / (TERMS_FIELD_DIVISOR * texels));
+  return texture(sampler2D(terms_tex, grid_samp), px / (field_spacing() * texels));
 }
 
 // The pixel position whose field value a terms program draws at `texel_centre`.
-vec2 field_pixel(vec2 texel_centre) { return texel_centre * TERMS_FIELD_DIVISOR; }
+vec2 field_pixel(vec2 texel_centre) { return texel_centre * field_spacing(); }
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
@@ -110,8 +117,19 @@ float visibility_between(vec2 px, uint begin, uint end) {
   return vis;
 }
 
-// How much of the pixel the first `layer` occluders leave uncovered.
-float visibility(vec2 px, float layer) { return visibility_between(px, 0u, occluders_in_layer(layer)); }
+// How much of the pixel the occluders of the set `near` (bit k: occluder k) leave
+// uncovered. The set is the same for every pixel of a full-screen pass's
+// rectangle, so the GPU reads only the occluders of its bits.
+float visibility_of(vec2 px, uint near) {
+  float vis = 1.0;
+  for (uint k = 0u; (near >> k) != 0u; k++) {
+    if (((near >> k) & 1u) == 0u) continue;
+    if (box_apart(px, px, g.occluders[k], 0.5)) continue;
+    float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
+    vis = min(vis, smoothstep(-0.5, 0.5, d));
+  }
+  return vis;
+}
 
 // The range of the first `layer` occluders that can hide some pixel of the box
 // lo .. hi: an occluder more than half a pixel clear of the box has a distance
@@ -149,5 +167,10 @@ vec4 vs_full(int vi) {
   return on_target(vec4(u * 2.0 - 1.0, 0.0, 1.0));
 }
 
-// Full-screen passes run once per covered pixel and hide behind every occluder.
-const float LAYER_ALL = LAYER_FREE;
+// One quad over `rect` (x, y, width, height in layer pixels): corner `vi` of a
+// four-vertex strip. The full-screen passes draw one per rectangle of the layer
+// they may change.
+vec4 vs_tile(int vi, vec4 rect) {
+  vec2 p = rect.xy + vec2(float(vi & 1), float((vi >> 1) & 1)) * rect.zw;
+  return on_target(vec4(p.x / g.size.x * 2.0 - 1.0, 1.0 - p.y / g.size.y * 2.0, 0.0, 1.0));
+}

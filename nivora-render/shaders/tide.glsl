@@ -1,7 +1,14 @@
 // Tide: sand and water rising from the bottom edge, one grid column per spacing.
 #ifdef NIVORA_VERTEX
-void main() { gl_Position = vs_full(gl_VertexIndex); }
+layout(location = TILE_ATTRIBUTE_RECT) in vec4 i_tile;
+layout(location = TILE_ATTRIBUTE_OCCLUDERS) in uint i_occluders;
+layout(location = 0) flat out uint v_occluders;
+void main() {
+  gl_Position = vs_tile(gl_VertexIndex, i_tile);
+  v_occluders = i_occluders;
+}
 #else
+layout(location = 0) flat in uint v_occluders;
 layout(location = 0) out vec4 out_color;
 
 vec4 fs_main(vec2 px) {
@@ -9,7 +16,7 @@ vec4 fs_main(vec2 px) {
   float band = frame_param(PARAM_TIDE_BAND);
   float bottom = g.size.y;
   // Water and sand never rise above the band, so most of the layer has nothing to draw.
-  if (px.y < bottom - band - max(4.0 * s, 1.0)) return vec4(0.0);
+  if (px.y < bottom - band - max(TIDE_SURFACE_REACH * s, 1.0)) return vec4(0.0);
 
   float spacing = frame_param(PARAM_TIDE_SPACING);
   float columns = float(textureSize(sampler2D(grid_tex, grid_samp), 0).x);
@@ -20,8 +27,8 @@ vec4 fs_main(vec2 px) {
   float sand_depth = px.y - (bottom - sand);
   bool has_water = h >= 1.5 * s;
   // Nothing here: transparent whether or not an occluder covers the pixel, so skip the occluder test.
-  if (sand_depth < -1.0 && (!has_water || depth < -4.0 * s)) return vec4(0.0);
-  float vis = visibility(px, LAYER_ALL);
+  if (sand_depth < -1.0 && (!has_water || depth < -TIDE_SURFACE_REACH * s)) return vec4(0.0);
+  float vis = visibility_of(px, v_occluders);
   if (vis <= 0.0) return vec4(0.0);
 
   vec4 result = vec4(0.0);
@@ -37,7 +44,7 @@ vec4 fs_main(vec2 px) {
     colour = mix(colour, colour * vec3(0.78, 0.80, 0.84), wet);
     result = vec4(colour * a_s, a_s);
   }
-  if (has_water && depth > -4.0 * s) {
+  if (has_water && depth > -TIDE_SURFACE_REACH * s) {
     float foam_line = 1.0 - smoothstep(0.0, 3.5 * s, abs(depth));
     // Foam in the water only just below the surface; the fine noise only there.
     float foam_body = 0.0;

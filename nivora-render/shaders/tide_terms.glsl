@@ -1,5 +1,5 @@
 // The light pattern under the tide's water, a smooth field drawn every frame at
-// one texel per TERMS_FIELD_DIVISOR pixels each way (r); only in the band the
+// one texel per field_spacing() pixels each way (r); only in the band the
 // water stays in.
 #ifdef NIVORA_VERTEX
 void main() { gl_Position = vs_full(gl_VertexIndex); }
@@ -10,7 +10,7 @@ vec4 fs_main(vec2 texel_centre) {
   vec2 px = field_pixel(texel_centre);
   float s = g.scale;
   // The pass filters between neighbouring texels, so one texel more is drawn.
-  float top = g.size.y - frame_param(PARAM_TIDE_BAND) - max(4.0 * s, 1.0) - 2.0 * TERMS_FIELD_DIVISOR;
+  float top = g.size.y - frame_param(PARAM_TIDE_BAND) - max(TIDE_SURFACE_REACH * s, 1.0) - 2.0 * field_spacing();
   if (px.y < top) discard;
   float caustic = fbm(vec2(px.x / (30.0 * s) + 0.15 * g.time, px.y / (14.0 * s) - 0.25 * g.time));
   return vec4(caustic, 0.0, 0.0, 0.0);

@@ -64,6 +64,34 @@ std::uint32_t upload_instances(LayerRenderer& r, gpu::Device& device, gpu::Queue
   return static_cast<std::uint32_t>(n);
 }
 
+// Plans the frame's pass tiles and uploads them; returns how many the buffer
+// holds: all of them, or, when a larger buffer cannot be had, as many as the old
+// one takes (the pass then misses the last rows of tiles, and says so).
+std::uint32_t upload_pass_tiles(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue, const FrameOutput& frame,
+                                std::uint32_t width, std::uint32_t height, float scale) {
+  plan_pass_tiles(frame, width, height, scale, r.pass_tiles);
+  std::uint64_t n = r.pass_tiles.size();
+  if (n > r.tile_capacity) {
+    const std::uint64_t capacity = grown_instance_capacity(r.tile_capacity, n);
+    auto buffer = device.create_buffer({"pass tiles", capacity * PASS_TILE_STRIDE,
+                                        gpu::usage::VERTEX | gpu::usage::COPY_DST});
+    if (buffer.ok()) {
+      r.tile_buffer = std::move(buffer.value());
+      r.tile_capacity = capacity;
+    } else {
+      log::warn_unless_repeated("pass-tiles", LOG_TARGET,
+                                "buffer de {} retângulos da passagem não criado, parte dela não é desenhada: {}",
+                                capacity, buffer.error());
+      n = r.tile_capacity;
+    }
+  }
+  if (n > 0) {
+    queue.write_buffer(*r.tile_buffer, 0,
+                       std::as_bytes(std::span(r.pass_tiles.data(), static_cast<std::size_t>(n))));
+  }
+  return static_cast<std::uint32_t>(n);
+}
+
 // The frame's full-screen pipeline, compiled on first use; none for pass 255, a
 // number that names no pass, or a pass whose pipeline failed.
 const std::shared_ptr<gpu::RenderPipeline>* pass_pipeline(LayerRenderer& r, gpu::Device& device,
@@ -110,14 +138,14 @@ bool sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPlan&
 // terms that change with time, else when the texture holds other terms. False
 // when the pass cannot have its terms (its draw is then skipped).
 bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& encoder, std::uint8_t pass,
-                std::uint32_t width, std::uint32_t height, float scale) {
-  const auto plan = terms_plan(pass, width, height);
+                std::uint32_t width, std::uint32_t height, float scale, float smooth_scale) {
+  const auto plan = terms_plan(pass, width, height, smooth_scale);
   const auto program = terms_program(pass);
   if (!plan || !program) return false;
   PipelineSlot& slot = r.terms_pipelines[pass];
   compile_into(slot, device, r, *program);
   if (!slot.pipeline || !sized_terms_texture(r, device, *plan)) return false;
-  const TermsContents wanted{pass, width, height, scale};
+  const TermsContents wanted{pass, width, height, scale, smooth_scale};
   if (!plan->every_frame && r.terms_contents == wanted) return true;
   // The terms fill the plan's texels from the top-left corner, and one more
   // column and row where the texture has them: the last pixels of a filtered
@@ -143,14 +171,19 @@ std::uint64_t grown_instance_capacity(std::uint64_t current, std::uint64_t n) {
 void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
                   const std::shared_ptr<gpu::TextureView>& target, std::uint32_t width,
                   std::uint32_t height, float scale, float time, const FrameOutput& frame) {
-  const GlobalsBlock globals = build_globals(width, height, scale, time, frame);
+  const float smooth_scale = usable_smooth_scale(r.smooth_pass_scale);
+  const GlobalsBlock globals = build_globals(width, height, scale, time, frame, smooth_scale);
   queue.write_buffer(*r.uniform_buffer, 0, std::span(globals));
   upload_grid(r, device, queue, frame);
   const std::uint32_t n = upload_instances(r, device, queue, frame);
   const auto* full_screen = pass_pipeline(r, device, frame.pass);
+  const std::uint32_t tiles = full_screen ? upload_pass_tiles(r, device, queue, frame, width, height, scale) : 0;
+  if (tiles == 0) full_screen = nullptr;
 
   auto encoder = device.create_command_encoder("nivora");
-  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale)) full_screen = nullptr;
+  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale, smooth_scale)) {
+    full_screen = nullptr;
+  }
   auto pass = encoder->begin_render_pass({"nivora", target, gpu::Color{0.0, 0.0, 0.0, 0.0}});
   // The viewport is clipped to the target; `size` in the uniforms stays the frame size.
   pass->set_viewport(0.0f, 0.0f, static_cast<float>(std::min(target->width(), width)),
@@ -158,7 +191,8 @@ void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
   pass->set_bind_group(0, r.bind_group);
   if (full_screen) {
     pass->set_pipeline(*full_screen);
-    pass->draw(3, 1, 0, 0);
+    pass->set_vertex_buffer(0, r.tile_buffer, 0, r.tile_buffer->size());
+    pass->draw(4, tiles, 0, 0);
   }
   if (n > 0 && r.particle_pipeline.pipeline) {
     pass->set_pipeline(r.particle_pipeline.pipeline);

@@ -28,7 +28,7 @@ std::uint32_t put_rects(GlobalsBlock& block, std::size_t offset, const std::vect
 // Host floats and integers are little-endian IEEE on every target we build for,
 // so the fields are copied as they are.
 GlobalsBlock build_globals(std::uint32_t width, std::uint32_t height, float scale, float time,
-                           const FrameOutput& frame) {
+                           const FrameOutput& frame, float smooth_scale) {
   GlobalsBlock block{};
   put(block, GlobalsOffsets::size, static_cast<float>(width));
   put(block, GlobalsOffsets::size + 4, static_cast<float>(height));
@@ -40,6 +40,7 @@ GlobalsBlock build_globals(std::uint32_t width, std::uint32_t height, float scal
       put_rects(block, GlobalsOffsets::occluders, frame.occluders));
   put(block, GlobalsOffsets::occluder_radius, frame.occluder_radius);
   put(block, GlobalsOffsets::params, frame.params);
+  put(block, GlobalsOffsets::params + sizeof(float) * frame_param::SMOOTH_SCALE, smooth_scale);
   return block;
 }
 

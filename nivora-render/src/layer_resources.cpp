@@ -36,10 +36,13 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
   desc.label = terms ? "nivora terms pipeline" : "nivora pipeline";
   desc.layout = renderer.pipeline_layout;
   desc.module = module.value();
-  desc.vertex_entry = particles ? "vs_main" : "vs_full";
+  desc.vertex_entry = particles ? "vs_main" : terms ? "vs_full" : "vs_tiles";
   desc.fragment_entry = "fs_main";
+  // Particles and full-screen passes draw one quad per instance; terms programs
+  // one triangle over their viewport.
   if (particles) desc.vertex_buffers.push_back(particle_instance_layout());
-  desc.topology = particles ? gpu::Topology::triangle_strip : gpu::Topology::triangle_list;
+  if (!particles && !terms) desc.vertex_buffers.push_back(pass_tile_layout());
+  desc.topology = terms ? gpu::Topology::triangle_list : gpu::Topology::triangle_strip;
   desc.target_format = terms ? TERMS_FORMAT : renderer.format;
   return device.create_render_pipeline(desc);
 }
@@ -74,6 +77,11 @@ Status create_shared_objects(gpu::Device& device, LayerRenderer& r) {
   if (made.ok()) {
     made = take(r.instance_buffer,
                 device.create_buffer({"particles", INITIAL_INSTANCE_CAPACITY * INSTANCE_STRIDE,
+                                      gpu::usage::VERTEX | gpu::usage::COPY_DST}));
+  }
+  if (made.ok()) {
+    made = take(r.tile_buffer,
+                device.create_buffer({"pass tiles", INITIAL_PASS_TILE_CAPACITY * PASS_TILE_STRIDE,
                                       gpu::usage::VERTEX | gpu::usage::COPY_DST}));
   }
   if (made.ok()) made = take(r.sampler, device.create_sampler({.label = "grid"}));
@@ -150,6 +158,7 @@ Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
     return with_context(made.failure(), "recursos gráficos não criados");
   }
   r.instance_capacity = INITIAL_INSTANCE_CAPACITY;
+  r.tile_capacity = INITIAL_PASS_TILE_CAPACITY;
   r.grid_width = 1;
   r.grid_height = 1;
   r.terms_contents = {};

@@ -1,6 +1,7 @@
 #include "nivora/render/pass_terms.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "nivora/core/frame.h"
 #include "nivora/core/shader_contract.h"
@@ -8,20 +9,30 @@
 namespace nivora::render {
 namespace {
 
-std::uint32_t field_texels(std::uint32_t pixels) {
-  return std::max((pixels + TERMS_FIELD_DIVISOR - 1) / TERMS_FIELD_DIVISOR, 1u);
+// Texels for `pixels` at one texel per `spacing` pixels, rounded up.
+std::uint32_t texels_for(std::uint32_t pixels, double spacing) {
+  return std::max(static_cast<std::uint32_t>(std::ceil(pixels / spacing)), 1u);
 }
 
 }  // namespace
 
-std::optional<TermsPlan> terms_plan(std::uint8_t pass, std::uint32_t width, std::uint32_t height) {
+float usable_smooth_scale(float smooth_scale) {
+  if (!std::isfinite(smooth_scale)) return 1.0f;
+  return std::clamp(smooth_scale, MIN_SMOOTH_SCALE, 1.0f);
+}
+
+std::optional<TermsPlan> terms_plan(std::uint8_t pass, std::uint32_t width, std::uint32_t height,
+                                    float smooth_scale) {
   width = std::max(width, 1u);
   height = std::max(height, 1u);
+  // The shaders divide in single precision; at 1 both give whole numbers.
+  const double field_spacing = TERMS_FIELD_DIVISOR / static_cast<double>(usable_smooth_scale(smooth_scale));
+  const double column_spacing = 1.0 / static_cast<double>(usable_smooth_scale(smooth_scale));
   switch (pass) {
     case PASS_FROST: return TermsPlan{width, height, false};
-    case PASS_AURORA: return TermsPlan{width, AURORA_CURTAINS, true};
+    case PASS_AURORA: return TermsPlan{texels_for(width, column_spacing), AURORA_CURTAINS, true};
     case PASS_TIDE:
-    case PASS_MIST: return TermsPlan{field_texels(width), field_texels(height), true};
+    case PASS_MIST: return TermsPlan{texels_for(width, field_spacing), texels_for(height, field_spacing), true};
     default: return std::nullopt;
   }
 }

@@ -94,23 +94,41 @@ TEST_F(EncodeFrame, EmptyFrameIsTheClearAlone) {
   EXPECT_EQ(journal->calls.back(), "submit");
 }
 
-TEST_F(EncodeFrame, FullScreenPassDrawsOneTriangleBeforeTheParticles) {
+TEST_F(EncodeFrame, FullScreenPassDrawsItsTilesBeforeTheParticles) {
   FrameOutput frame = frame_with_instances(3);
   frame.pass = PASS_TIDE;
+  frame.params[frame_param::tide::BAND] = 256.0f;
   encode(frame);
-  const long pass_draw = journal->find("draw 3 1 0 0");
+  // No grid to judge by: every tile of the 256 × 256 layer, one rectangle a row.
+  const std::size_t rows = 256 / PASS_TILE_PIXELS;
+  EXPECT_TRUE(journal->contains("write_buffer pass tiles 0 " + std::to_string(rows * sizeof(PassTile))));
+  const long pass_draw = journal->find("draw 4 " + std::to_string(rows) + " 0 0");
   const long particles = journal->find("set_pipeline vs_main");
   ASSERT_GE(pass_draw, 0);
   EXPECT_GT(journal->find("draw 4 3 0 0"), particles);
   EXPECT_GT(particles, pass_draw);
-  EXPECT_EQ(journal->find("set_pipeline vs_full"), pass_draw - 1);
+  EXPECT_EQ(journal->find("set_pipeline vs_tiles"), pass_draw - 2);
+  EXPECT_EQ(journal->find("set_vertex_buffer 0 pass tiles"), pass_draw - 1);
+}
+
+TEST_F(EncodeFrame, PassThatChangesNoTileDrawsNeitherItNorItsTerms) {
+  FrameOutput frame = frame_with_instances(2);
+  frame.pass = PASS_MIST;
+  frame.params[frame_param::mist::CELL] = 16.0f;
+  frame.grid_cols = 16;
+  frame.grid_rows = 16;
+  frame.grid.assign(256, 0);  // no fog anywhere
+  encode(frame);
+  EXPECT_EQ(journal->count("begin_render_pass nivora terms"), 0u);
+  EXPECT_EQ(journal->count("set_pipeline vs_tiles"), 0u);
+  EXPECT_TRUE(journal->contains("draw 4 2 0 0")) << "the particles still draw";
 }
 
 TEST_F(EncodeFrame, PassPipelineIsCompiledOnFirstUseOnly) {
   FrameOutput tide;
   tide.pass = PASS_TIDE;
   encode(tide);
-  EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_full"), 1u);
+  EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_tiles"), 1u);
   EXPECT_EQ(journal->count("create_render_pipeline nivora terms pipeline vs_full Rgba16Unorm"), 1u);
   EXPECT_EQ(journal->count("draw"), 2u) << "the terms and the pass; no particles without instances";
   encode(tide);

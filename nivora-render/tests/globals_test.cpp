@@ -33,7 +33,7 @@ TEST(Globals, FrameWithFortyOccludersAndFiveRectsIsLaidOutByteForByte) {
   frame.params = {0.7f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
   frame.occluder_radius = 8.5f;
 
-  const GlobalsBlock block = build_globals(1920, 1080, 1.5f, 12.25f, frame);
+  const GlobalsBlock block = build_globals(1920, 1080, 1.5f, 12.25f, frame, 0.5f);
 
   ASSERT_EQ(block.size(), 1088u);
   EXPECT_EQ(read_at<float>(block, 0), 1920.0f);
@@ -44,7 +44,10 @@ TEST(Globals, FrameWithFortyOccludersAndFiveRectsIsLaidOutByteForByte) {
   EXPECT_EQ(read_at<std::uint32_t>(block, 20), 5u);
   EXPECT_EQ(read_at<std::uint32_t>(block, 24), 32u);
   EXPECT_EQ(read_at<float>(block, 28), 8.5f);
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(read_at<float>(block, 32 + 4 * i), frame.params[i]);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const float expected = i == frame_param::SMOOTH_SCALE ? 0.5f : frame.params[i];
+    EXPECT_EQ(read_at<float>(block, 32 + 4 * i), expected) << "the renderer's slot holds the smooth scale";
+  }
 
   for (int i = 0; i < 5; ++i) expect_rect_at(block, 64 + 16 * i, numbered_rect(i));
   for (std::size_t offset = 64 + 16 * 5; offset < 576; ++offset) {
@@ -57,8 +60,11 @@ TEST(Globals, EmptyFrameLeavesEveryRectangleSlotZero) {
   const GlobalsBlock block = build_globals(1, 1, 1.0f, 0.0f, FrameOutput{});
   EXPECT_EQ(read_at<std::uint32_t>(block, 20), 0u);
   EXPECT_EQ(read_at<std::uint32_t>(block, 24), 0u);
+  const std::size_t smooth_scale = 32 + 4 * frame_param::SMOOTH_SCALE;
+  EXPECT_EQ(read_at<float>(block, smooth_scale), 1.0f) << "smooth fields at full resolution unless told";
   for (std::size_t offset = 16; offset < block.size(); ++offset) {
     if (offset >= 20 && offset < 28) continue;
+    if (offset >= smooth_scale && offset < smooth_scale + 4) continue;
     ASSERT_EQ(block[offset], std::byte{0}) << offset;
   }
 }

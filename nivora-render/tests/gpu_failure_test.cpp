@@ -33,8 +33,8 @@ TEST(FailedPipelines, ParticlePipelineThatDoesNotCompileLeavesALayerThatStillCle
     journal->calls.clear();
     encode_frame(created.value(), device, queue, target.value(), 64, 64, 1.0f, 0.0f,
                  frost_with_instances(5));
-    EXPECT_TRUE(journal->contains("draw 3 1 0 0"));
-    EXPECT_EQ(journal->count("draw 4"), 0u);
+    EXPECT_TRUE(journal->contains("set_pipeline vs_tiles"));
+    EXPECT_EQ(journal->count("draw 4"), 1u) << "the pass over the layer's one tile, no particles";
     EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_main"), 0u)
         << "a failed pipeline is not compiled again";
     EXPECT_EQ(journal->calls.back(), "submit");
@@ -43,9 +43,9 @@ TEST(FailedPipelines, ParticlePipelineThatDoesNotCompileLeavesALayerThatStillCle
 
 using FailedPassPipeline = RecordingRenderer;
 
-TEST_F(FailedPassPipeline, IsTriedOnceLoggedOnceAndItsTriangleSkippedWhileParticlesDraw) {
+TEST_F(FailedPassPipeline, IsTriedOnceLoggedOnceAndItsDrawSkippedWhileParticlesDraw) {
   log::Capture capture;
-  device->refuse_pipeline_entry = "vs_full";
+  device->refuse_pipeline_entry = "vs_tiles";
   for (int frame = 0; frame < 3; ++frame) encode(frost_with_instances(7));
   std::size_t errors = 0;
   for (const std::string& line : capture.lines()) {
@@ -53,7 +53,7 @@ TEST_F(FailedPassPipeline, IsTriedOnceLoggedOnceAndItsTriangleSkippedWhilePartic
   }
   EXPECT_EQ(errors, 1u);
   EXPECT_EQ(journal->count("create_render_pipeline"), 0u) << "the last frame compiled nothing";
-  EXPECT_EQ(journal->count("draw 3 1"), 0u);
+  EXPECT_EQ(journal->count("draw"), 1u);
   EXPECT_TRUE(journal->contains("draw 4 7 0 0"));
 }
 

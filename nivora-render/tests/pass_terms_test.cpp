@@ -3,9 +3,12 @@
 // program that cannot be had skips the pass and nothing else.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "nivora/log.h"
+#include "nivora/render/globals.h"
 #include "recording_fixture.h"
 
 namespace nivora::render {
@@ -57,14 +60,57 @@ TEST_F(PassTerms, EachPassDrawsItsTermsAtItsSizeIntoItsOwnTextureBeforeThePass) 
     const long main_pass = journal->find("begin_render_pass nivora clear", terms_pass);
     ASSERT_GT(main_pass, terms_pass) << c.name;
     EXPECT_GT(journal->find("set_bind_group 0 grid 1x1 terms " + terms, main_pass), main_pass) << c.name;
-    EXPECT_GT(journal->find("draw 3 1 0 0", main_pass), main_pass) << c.name;
+    EXPECT_GT(journal->find("set_pipeline vs_tiles", main_pass), main_pass) << c.name;
 
     encode(pass_frame(c.pass), c.frame_width, c.frame_height);
     EXPECT_EQ(journal->count("create_texture"), 0u) << c.name << ": the texture is kept";
     EXPECT_EQ(journal->count("create_bind_group"), 0u) << c.name;
     EXPECT_EQ(journal->count("begin_render_pass nivora terms"), c.every_frame ? 1u : 0u) << c.name;
-    EXPECT_EQ(journal->count("draw 3 1 0 0"), c.every_frame ? 2u : 1u) << c.name;
+    EXPECT_EQ(journal->count("draw 3 1 0 0"), c.every_frame ? 1u : 0u) << c.name << ": the terms";
+    EXPECT_EQ(journal->count("set_pipeline vs_tiles"), 1u) << c.name << ": the pass";
   }
+}
+
+TEST_F(PassTerms, SmoothScaleReachesTheSmoothFieldsTermsAndTheUniformsButNotFrost) {
+  struct Case {
+    const char* name;
+    std::uint8_t pass;
+    float smooth_scale;
+    std::uint32_t terms_width;  // of a 256 × 100 frame
+    std::uint32_t terms_height;
+  };
+  const Case cases[] = {
+      {"mist at half: a texel per four pixels", PASS_MIST, 0.5f, 64, 25},
+      {"tide at a third, rounded up", PASS_TIDE, 1.0f / 3.0f, 43, 17},
+      {"aurora at half: a texel per two columns", PASS_AURORA, 0.5f, 128, 3},
+      {"frost's sharp noise keeps a texel a pixel", PASS_FROST, 0.5f, 256, 100},
+      {"below the least scale: the least", PASS_MIST, 0.01f, 32, 13},
+      {"not a number: full", PASS_MIST, std::numeric_limits<float>::quiet_NaN(), 128, 50},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    renderer.smooth_pass_scale = c.smooth_scale;
+    encode(pass_frame(c.pass), 256, 100);
+    const std::string size = std::to_string(c.terms_width) + " " + std::to_string(c.terms_height);
+    const long terms_pass = journal->find("begin_render_pass nivora terms");
+    ASSERT_GE(terms_pass, 0) << c.name;
+    EXPECT_EQ(journal->calls[terms_pass + 1], "set_viewport 0 0 " + size + " 0 1") << c.name;
+    float in_uniforms = 0.0f;
+    std::memcpy(&in_uniforms, uniform_bytes().data() + GlobalsOffsets::params + 4 * frame_param::SMOOTH_SCALE,
+                sizeof(float));
+    EXPECT_EQ(in_uniforms, usable_smooth_scale(c.smooth_scale)) << c.name;
+  }
+  // Back at full scale the texture grows; lowered again it is kept.
+  SetUp();
+  renderer.smooth_pass_scale = 0.5f;
+  encode(pass_frame(PASS_MIST), 256, 100);
+  renderer.smooth_pass_scale = 1.0f;
+  encode(pass_frame(PASS_MIST), 256, 100);
+  EXPECT_TRUE(journal->contains("create_texture terms 128x50 Rgba16Unorm"));
+  renderer.smooth_pass_scale = 0.5f;
+  encode(pass_frame(PASS_MIST), 256, 100);
+  EXPECT_EQ(journal->count("create_texture"), 0u);
+  EXPECT_TRUE(journal->contains("set_viewport 0 0 65 26 0 1")) << "one texel more, where the texture has it";
 }
 
 TEST_F(PassTerms, TermsThatDoNotChangeAreDrawnAgainForANewSizeScaleOrAfterAnotherPass) {
@@ -93,7 +139,8 @@ TEST_F(PassTerms, TermsTextureThatCannotBeCreatedSkipsThePassButNotTheParticlesA
 
   device->max_texture_dimension = 256;
   encode(pass_frame(PASS_FROST, 5));
-  EXPECT_EQ(journal->count("draw 3 1 0 0"), 2u) << "the terms and the pass";
+  EXPECT_EQ(journal->count("draw 3 1 0 0"), 1u) << "the terms";
+  EXPECT_EQ(journal->count("set_pipeline vs_tiles"), 1u) << "the pass";
 }
 
 TEST_F(PassTerms, TermsProgramThatDoesNotCompileSkipsThePassForGoodButNotTheParticles) {

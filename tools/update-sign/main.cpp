@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "nivora/base/result.h"
 #include "nivora/update/base64.h"
 #include "nivora/update/ed25519_sign.h"
 #include "nivora/update/manifest.h"
@@ -41,11 +42,12 @@ int fail(const std::string& message) {
   return 1;
 }
 
-std::optional<std::string> read_file(const char* path) {
+nivora::Result<std::string> read_file(const char* path) {
+  const nivora::Error unreadable = nivora::fail(std::string("cannot read ") + path, nivora::ErrorCode::io);
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  if (!file) return unreadable;
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
+  if (file.bad()) return unreadable;
   return text;
 }
 
@@ -66,8 +68,8 @@ bool write_new_private_file(const char* path, const std::string& text) {
 
 std::optional<Ed25519Seed> read_seed(const char* path) {
   const auto text = read_file(path);
-  if (!text) return std::nullopt;
-  const auto bytes = decode_base64(trim_white_space(*text));
+  if (!text.ok()) return std::nullopt;
+  const auto bytes = decode_base64(trim_white_space(text.value()));
   if (!bytes || bytes->size() != 32) return std::nullopt;
   Ed25519Seed seed{};
   std::copy(bytes->begin(), bytes->end(), seed.begin());
@@ -89,18 +91,20 @@ int public_key(const char* path) {
   return 0;
 }
 
-// Why the program would refuse to stage this version, or none. The version text
+// Fails with why the program would refuse to stage this version. The version text
 // names the release's folder on every user's machine.
-std::optional<std::string> version_problem(std::string_view version) {
+nivora::Status check_version(std::string_view version) {
   if (!is_safe_folder_name(version))
-    return "the version \"" + std::string(version) + "\" cannot name a folder (no separators, \"..\", "
-           "trailing dot or space, control or reserved characters, or device names)";
-  return std::nullopt;
+    return nivora::fail("the version \"" + std::string(version) +
+                            "\" cannot name a folder (no separators, \"..\", "
+                            "trailing dot or space, control or reserved characters, or device names)",
+                        nivora::ErrorCode::invalid_input);
+  return nivora::Done{};
 }
 
 int manifest(const char* version, const char* server_path, const char* package_path) {
   if (!is_valid_utf8(version) || !is_valid_utf8(server_path)) return fail("the version and server path must be UTF-8");
-  if (auto problem = version_problem(version)) return fail(*problem);
+  if (const nivora::Status usable = check_version(version); !usable.ok()) return fail(usable.error());
   std::ifstream package(package_path, std::ios::binary);
   if (!package) return fail(std::string("cannot read ") + package_path);
   Sha256 digest;
@@ -121,15 +125,16 @@ int manifest(const char* version, const char* server_path, const char* package_p
 int sign(const char* key_path, const char* manifest_path, const char* output_path) {
   const auto seed = read_seed(key_path);
   if (!seed) return fail(std::string(key_path) + " is not a private key file");
-  auto text = read_file(manifest_path);
-  if (!text) return fail(std::string("cannot read ") + manifest_path);
+  const nivora::Result<std::string> read = read_file(manifest_path);
+  if (!read.ok()) return fail(read.error());
+  const std::string& text = read.value();
   // The manifest is signed byte for byte as written; a trailing line end is part
   // of the signed bytes, which the program accepts as JSON white space.
-  const auto parsed = parse_manifest(*text);
+  const auto parsed = parse_manifest(text);
   if (!parsed || !manifest_is_valid(*parsed))
     return fail(std::string(manifest_path) + " is not a valid manifest (v must be 1, assets need path, sha256, size)");
-  if (auto problem = version_problem(parsed->version)) return fail(*problem);
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+  if (const nivora::Status usable = check_version(parsed->version); !usable.ok()) return fail(usable.error());
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   const Signed document{encode_base64url(bytes), encode_base64url(ed25519_sign(*seed, bytes))};
   std::ofstream output(output_path, std::ios::binary | std::ios::trunc);
   output << to_json(document) << "\n";

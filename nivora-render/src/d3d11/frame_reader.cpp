@@ -2,12 +2,11 @@
 
 #include "d3d11/d3d11_objects.h"
 #include "d3d11/surfaces.h"
+#include "frame_reading.h"
 #include "nivora/log.h"
 
 namespace nivora::render::d3d11 {
 namespace {
-
-constexpr std::size_t BYTES_PER_PIXEL = 4;
 
 bool is_removal(HRESULT result) {
   return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET;
@@ -21,13 +20,7 @@ public:
                                            const gpu::SurfaceConfig& config) override {
     staging_.Reset();
     core_ = static_cast<Device&>(device).core();
-    gpu::TextureDesc desc;
-    desc.label = "surface";
-    desc.width = config.width;
-    desc.height = config.height;
-    desc.format = config.format;
-    desc.usage = gpu::usage::RENDER_ATTACHMENT;
-    auto target = device.create_texture(desc);
+    auto target = device.create_texture(frame_target_desc(config));
     if (!target.ok()) return target.failure();
 
     D3D11_TEXTURE2D_DESC staging{};
@@ -47,10 +40,8 @@ public:
   Status read(gpu::Texture& target, FrameBuffer out) override {
     const std::size_t width = target.width();
     const std::size_t height = target.height();
-    const std::size_t row_bytes = width * BYTES_PER_PIXEL;
-    if (out.row_bytes < row_bytes || out.bytes.size() < out.row_bytes * (height - 1) + row_bytes) {
-      return fail("memória pequena demais para o quadro", ErrorCode::invalid_input);
-    }
+    const std::size_t row_bytes = width * FRAME_BYTES_PER_PIXEL;
+    if (Status fits = check_frame_buffer(out, width, height); !fits.ok()) return fits;
     ID3D11DeviceContext& context = *core_->context.Get();
     context.CopyResource(staging_.Get(), static_cast<Texture&>(target).texture.Get());
     D3D11_MAPPED_SUBRESOURCE mapped{};

@@ -1,10 +1,11 @@
+#include "frame_reading.h"
 #include "gl/gl_objects.h"
 #include "nivora/render/gl_backend.h"
 
 namespace nivora::render::gl {
 namespace {
 
-constexpr GLint BYTES_PER_PIXEL = 4;
+constexpr auto BYTES_PER_PIXEL = static_cast<GLint>(FRAME_BYTES_PER_PIXEL);
 
 bool is_bgra(gpu::TextureFormat format) {
   return format == gpu::TextureFormat::bgra8_unorm || format == gpu::TextureFormat::bgra8_unorm_srgb;
@@ -14,23 +15,17 @@ class GlFrameReader final : public FrameReader {
 public:
   gpu::Created<gpu::Texture> create_target(gpu::Device& device,
                                            const gpu::SurfaceConfig& config) override {
-    gpu::TextureDesc desc;
-    desc.label = "surface";
-    desc.width = config.width;
-    desc.height = config.height;
-    desc.format = config.format;
-    desc.usage = gpu::usage::RENDER_ATTACHMENT;
-    return device.create_texture(desc);
+    return device.create_texture(frame_target_desc(config));
   }
 
   Status read(gpu::Texture& target, FrameBuffer out) override {
     auto& texture = static_cast<Texture&>(target);
     const std::size_t width = texture.width();
     const std::size_t height = texture.height();
-    if (out.row_bytes < width * BYTES_PER_PIXEL || out.row_bytes % BYTES_PER_PIXEL != 0 ||
-        out.bytes.size() < out.row_bytes * (height - 1) + width * BYTES_PER_PIXEL) {
+    if (Status fits = check_frame_buffer(out, width, height); !fits.ok()) return fits;
+    // GL takes the stride in whole pixels.
+    if (out.row_bytes % FRAME_BYTES_PER_PIXEL != 0)
       return fail("memória pequena demais para o quadro", ErrorCode::invalid_input);
-    }
     const auto& gl = api();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, texture.framebuffer());
     gl.PixelStorei(GL_PACK_ALIGNMENT, BYTES_PER_PIXEL);

@@ -27,12 +27,6 @@ constexpr std::array<std::pair<std::string_view, Level Preferences::*>, 4> LEVEL
     {"set:snow_speed:", &Preferences::snow_speed},
 }};
 
-// The update module reports a failed install as its text.
-Status install_with_updater(const update::Ready& record) {
-  if (const std::optional<std::string> error = update::install_update(record)) return fail(*error);
-  return Done{};
-}
-
 }  // namespace
 
 void AppState::run_command(std::string_view id, LoopControl& loop) {
@@ -125,7 +119,7 @@ bool AppState::install_staged_update() {
     open_website();
     return false;
   }
-  const Status installed = install_update_ ? install_update_(*record) : install_with_updater(*record);
+  const Status installed = install_update_ ? install_update_(*record) : update::install_update(*record);
   if (installed.ok()) return true;
   log::error(UPDATE_LOG_TARGET, "atualizações: {}", installed.error());
   shell_->show_error(translator_.tr("dlg-title"), translator_.tr("dlg-error", {{"detail", installed.error()}}));

@@ -40,14 +40,14 @@ public:
     std::optional<bool> start_at_login;
     bool destroyed_before_layers = false;
   };
-  FakeShell(std::shared_ptr<Calls> calls, const FakePlatform* platform, std::optional<std::string> tray_error)
+  FakeShell(std::shared_ptr<Calls> calls, const FakePlatform* platform, std::optional<Error> tray_error)
       : calls_(std::move(calls)), platform_(platform), tray_error_(std::move(tray_error)) {}
   ~FakeShell() override { calls_->destroyed_before_layers = !platform_->alive_windows.empty(); }
 
   Status create_tray(const Translator&, const MenuState& menu, std::shared_ptr<EventProxy>) override {
     ++calls_->trays;
     calls_->start_at_login = menu.start_at_login;
-    if (tray_error_) return fail(*tray_error_);
+    if (tray_error_) return *tray_error_;
     return Done{};
   }
   void register_hotkey(std::shared_ptr<EventProxy>) override { ++calls_->hotkeys; }
@@ -57,7 +57,7 @@ public:
 private:
   std::shared_ptr<Calls> calls_;
   const FakePlatform* platform_;
-  std::optional<std::string> tray_error_;
+  std::optional<Error> tray_error_;
 };
 
 // Counts started checks; the test posts their result by hand.
@@ -106,7 +106,7 @@ protected:
   std::shared_ptr<render::recording::Journal> journal = std::make_shared<render::recording::Journal>();
   std::shared_ptr<render::recording::Instance> gpu = std::make_shared<render::recording::Instance>(journal);
   std::shared_ptr<FakeShell::Calls> shell_calls = std::make_shared<FakeShell::Calls>();
-  std::optional<std::string> tray_error;
+  std::optional<Error> tray_error;
   std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
   SeasonClock season{Season::winter, EffectKind::frost};
   int season_reads = 0;

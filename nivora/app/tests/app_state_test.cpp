@@ -32,8 +32,9 @@ TEST_F(AppStateTest, ActiveEffectIsThePreferredKindOrTheSeasons) {
 TEST_F(AppStateTest, CreationReadsTheStagedVersionAndOpensNoWindow) {
   const auto staging = folder.path() / "updates";
   write_text(staging / "9.9.9" / update::STAGED_EXECUTABLE, "new");
-  ASSERT_FALSE(update::write_ready(
-      staging, {"9.9.9", staging / "9.9.9" / update::STAGED_EXECUTABLE, false, testing::sha256_hex("new")}));
+  ASSERT_TRUE(update::write_ready(
+                  staging, {"9.9.9", staging / "9.9.9" / update::STAGED_EXECUTABLE, false, testing::sha256_hex("new")})
+                  .ok());
   create();
   EXPECT_EQ(app->update_version(), "9.9.9");
   EXPECT_EQ(platform.monitor_reads, 0);
@@ -71,7 +72,7 @@ TEST_F(AppStateTest, InitialisesOnceOnTheFirstResumedEvent) {
 }
 
 TEST_F(AppStateTest, ATrayFailureIsLoggedAndTheEffectsRunWithoutIt) {
-  tray_error = "sem área de notificação";
+  tray_error = fail("sem área de notificação");
   start();
   EXPECT_TRUE(capture.contains("ERROR nivora_app::app: não foi possível criar o ícone da barra: sem área de notificação"));
   EXPECT_EQ(shell_calls->hotkeys, 1);

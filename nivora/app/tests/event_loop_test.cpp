@@ -30,7 +30,7 @@ public:
 
   std::vector<std::vector<WindowEvent>> window_events_per_pump;
   bool quit_on_pump = false;
-  std::optional<std::string> wait_failure;
+  std::optional<Error> wait_failure;
   int pumps = 0;
   std::vector<std::optional<Instant>> waits;
 
@@ -43,7 +43,7 @@ protected:
   }
   Result<Done> wait(const std::optional<Instant>& wake_at) override {
     waits.push_back(wake_at);
-    if (wait_failure) return fail(*wait_failure);
+    if (wait_failure) return *wait_failure;
     return Done{};
   }
 
@@ -158,7 +158,7 @@ TEST(EventLoopTurn, HowTheLoopEnds) {
   {
     SCOPED_TRACE("a failed wait ends the loop with its error; a loop runs once");
     ScriptedLoop loop;
-    loop.wait_failure = "espera falhou";
+    loop.wait_failure = fail("espera falhou");
     Recorder recorder;
     recorder.on_tick = [](LoopControl&) {};
     const Result<Done> ran = loop.run(recorder);

@@ -93,7 +93,7 @@ public:
   }
   bool start_at_login_enabled() override { return start_at_login; }
   Status set_start_at_login(bool enabled) override {
-    if (start_at_login_error) return fail(*start_at_login_error);
+    if (start_at_login_error) return *start_at_login_error;
     start_at_login = enabled;
     return Done{};
   }
@@ -105,7 +105,7 @@ public:
   std::optional<PointF64> cursor;
   PowerState power;
   bool start_at_login = false;
-  std::optional<std::string> start_at_login_error;
+  std::optional<Error> start_at_login_error;
   std::set<std::string> refuse_window_for;  // monitor titles ("x,y") whose window fails
   std::set<std::uint64_t> alive_windows;
   int monitor_reads = 0;

@@ -74,7 +74,7 @@ public:
 // A window system that asks the program to end at its first pump, or whose first wait fails.
 class ScriptedLoop final : public EventLoop {
 public:
-  ScriptedLoop(std::vector<std::string>* calls, std::optional<std::string> failure)
+  ScriptedLoop(std::vector<std::string>* calls, std::optional<Error> failure)
       : EventLoop(std::make_shared<NoWaker>()), calls_(calls), failure_(std::move(failure)) {}
   Result<std::unique_ptr<HotkeyRegistration>> register_menu_hotkey(std::function<void()>) override {
     return fail("sem atalhos", ErrorCode::unsupported);
@@ -85,11 +85,11 @@ protected:
     calls_->push_back("run");
     return failure_ ? Pumped::running : Pumped::quit;
   }
-  Status wait(const std::optional<Instant>&) override { return fail(*failure_); }
+  Status wait(const std::optional<Instant>&) override { return *failure_; }
 
 private:
   std::vector<std::string>* calls_;
-  std::optional<std::string> failure_;
+  std::optional<Error> failure_;
 };
 
 class RecordingHandler final : public EventHandler {
@@ -128,7 +128,7 @@ public:
   Clock& clock() override { return fake_clock; }
   Result<std::unique_ptr<EventLoop>> create_event_loop() override {
     calls.push_back("loop");
-    if (loop_error) return fail(*loop_error);
+    if (loop_error) return *loop_error;
     return std::unique_ptr<EventLoop>(std::make_unique<ScriptedLoop>(&calls, loop_failure));
   }
   void print(std::string_view text) override { printed += text; }
@@ -143,8 +143,8 @@ public:
   int succeed_on_attempt = 1;
   int attempts = 0;
   std::optional<Error> lock_failure;  // the lock cannot be made, rather than held elsewhere
-  std::optional<std::string> loop_error;
-  std::optional<std::string> loop_failure;
+  std::optional<Error> loop_error;
+  std::optional<Error> loop_failure;
   FakeClock fake_clock;
   bool logged_to_file = false;
   bool real_logger = false;  // install the records' destination for real
@@ -298,14 +298,14 @@ TEST_F(RunProgram, ALogPathThatIsNoRegularFileFallsBackToStandardError) {
 #endif
 
 TEST_F(RunProgram, EventLoopFailureEndsWithStatusOne) {
-  host.loop_error = "sem ecrã";
+  host.loop_error = fail("sem ecrã");
   EXPECT_EQ(run(), 1);
   EXPECT_TRUE(capture.contains("ERROR nivora_app: não foi possível iniciar o ciclo de eventos: sem ecrã"));
   EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "application"), 0);
 }
 
 TEST_F(RunProgram, LoopEndingInErrorIsLoggedAndTheEndIsNormal) {
-  host.loop_failure = "fila perdida";
+  host.loop_failure = fail("fila perdida");
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(capture.contains("ERROR nivora_app: ciclo de eventos terminou com erro: fila perdida"));
   EXPECT_EQ(host.calls.back(), "application destroyed");
@@ -335,7 +335,7 @@ protected:
     context.executable = executable;
     context.start_process = [this](const std::filesystem::path& program, const std::string& argument) {
       started.push_back({program, argument});
-      return std::optional<std::string>();
+      return Status(Done{});
     };
     host.updates = [this] { return update::run_start_updates(context); };
   }
@@ -349,7 +349,7 @@ protected:
 };
 
 TEST_F(StartWithUpdates, AStagedVersionIsHandedOverBeforeTheSingleInstanceCheck) {
-  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, false, testing::sha256_hex("new program")}));
+  ASSERT_TRUE(update::write_ready(staging, {"9.9.9", staged, false, testing::sha256_hex("new program")}).ok());
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"logger", "updates"})) << "no mutex, no window";
   ASSERT_EQ(started.size(), 1u);
@@ -359,7 +359,7 @@ TEST_F(StartWithUpdates, AStagedVersionIsHandedOverBeforeTheSingleInstanceCheck)
 }
 
 TEST_F(StartWithUpdates, AVersionThatFailedToStartIsDiscardedAndTheProgramStarts) {
-  ASSERT_FALSE(update::write_ready(staging, {"9.9.9", staged, true, testing::sha256_hex("new program")}));
+  ASSERT_TRUE(update::write_ready(staging, {"9.9.9", staged, true, testing::sha256_hex("new program")}).ok());
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(capture.contains(
       "WARN nivora_app::update: atualizações: a versão 9.9.9 já foi tentada e não arrancou; a descartar"));

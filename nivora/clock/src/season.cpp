@@ -33,15 +33,15 @@ SeasonClock season_at(bool southern, int month, int hour) {
   return {Season::autumn, EffectKind::mist};
 }
 
-SeasonClock season_for(const ZoneLookup& zone, LocalTime time) {
+SeasonClock season_for(const Result<std::string>& zone, LocalTime time) {
   // The season is read again every 30 s; a zone that stays unknown is said once.
-  if (zone.error) {
+  if (!zone.ok()) {
     log::warn_unless_repeated(ZONE_REPEAT_KEY, CLOCK_LOG_TARGET,
-                              "fuso horário desconhecido ({}); a assumir hemisfério norte", *zone.error);
+                              "fuso horário desconhecido ({}); a assumir hemisfério norte", zone.error());
     return season_at(false, time.month, time.hour);
   }
   log::forget_repeated(ZONE_REPEAT_KEY);
-  return season_at(is_southern_zone(zone.zone), time.month, time.hour);
+  return season_at(is_southern_zone(zone.value()), time.month, time.hour);
 }
 
 SeasonClock season_now() { return season_for(system_time_zone(), local_time_now()); }

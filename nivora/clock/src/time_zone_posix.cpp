@@ -8,15 +8,15 @@
 
 namespace nivora {
 
-ZoneLookup system_time_zone() {
-  if (const char* tz = std::getenv("TZ"); tz && *tz) return {zone_from_tz_variable(tz), std::nullopt};
+Result<std::string> system_time_zone() {
+  if (const char* tz = std::getenv("TZ"); tz && *tz) return zone_from_tz_variable(tz);
 
   constexpr const char* LOCALTIME = "/etc/localtime";
   std::string target(4096, '\0');
   const ssize_t length = ::readlink(LOCALTIME, target.data(), target.size());
-  if (length < 0) return {{}, std::string(LOCALTIME) + ": " + system_error_text(errno)};
+  if (length < 0) return fail(std::string(LOCALTIME) + ": " + system_error_text(errno), ErrorCode::io);
   target.resize(static_cast<std::size_t>(length));
-  return {zone_from_zoneinfo_path(target), std::nullopt};
+  return zone_from_zoneinfo_path(target);
 }
 
 }  // namespace nivora

@@ -5,11 +5,10 @@
 #include <winstring.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "nivora/base/win32_text.h"
 #include "nivora/clock/season.h"
-#include "nivora/common/files.h"
 
 namespace nivora {
 namespace {
@@ -35,20 +34,15 @@ constexpr IID IID_TIME_ZONE_ON_CALENDAR = {
 constexpr wchar_t CALENDAR_CLASS[] = L"Windows.Globalization.Calendar";
 
 // "Class not registered (0x80040154)".
-std::string hresult_text(HRESULT hr) {
+Error hresult_failure(HRESULT hr) {
   const auto code = static_cast<unsigned long>(hr);
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08lX", code);
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+  std::string text = win32::message_text(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
-  if (text.empty()) return std::string("HRESULT ") + hex;
-  return path_to_utf8(std::filesystem::path(text)) + " (" + hex + ")";
+  if (text.empty()) return fail(std::string("HRESULT ") + hex, ErrorCode::unsupported);
+  return fail(text + " (" + hex + ")", ErrorCode::unsupported);
 }
 
 template <typename T>
@@ -95,25 +89,25 @@ HRESULT calendar_factory(HSTRING class_name, MtaUsage& mta, ComRef<IActivationFa
 
 }  // namespace
 
-ZoneLookup system_time_zone() {
+Result<std::string> system_time_zone() {
   MtaUsage mta;  // outlives every object below
   OwnedHString class_name;
   HRESULT hr = WindowsCreateString(CALENDAR_CLASS, static_cast<UINT32>(std::size(CALENDAR_CLASS) - 1), &class_name.value);
-  if (FAILED(hr)) return {{}, hresult_text(hr)};
+  if (FAILED(hr)) return hresult_failure(hr);
 
   ComRef<IActivationFactory> factory;
-  if (hr = calendar_factory(class_name.value, mta, factory); FAILED(hr)) return {{}, hresult_text(hr)};
+  if (hr = calendar_factory(class_name.value, mta, factory); FAILED(hr)) return hresult_failure(hr);
   ComRef<IInspectable> calendar;
-  if (hr = factory.ptr->ActivateInstance(&calendar.ptr); FAILED(hr)) return {{}, hresult_text(hr)};
+  if (hr = factory.ptr->ActivateInstance(&calendar.ptr); FAILED(hr)) return hresult_failure(hr);
   ComRef<ITimeZoneOnCalendar> time_zone;
   if (hr = calendar.ptr->QueryInterface(IID_TIME_ZONE_ON_CALENDAR, time_zone.out()); FAILED(hr))
-    return {{}, hresult_text(hr)};
+    return hresult_failure(hr);
   OwnedHString zone;
-  if (hr = time_zone.ptr->GetTimeZone(&zone.value); FAILED(hr)) return {{}, hresult_text(hr)};
+  if (hr = time_zone.ptr->GetTimeZone(&zone.value); FAILED(hr)) return hresult_failure(hr);
 
   UINT32 length = 0;
   const wchar_t* text = WindowsGetStringRawBuffer(zone.value, &length);
-  return {path_to_utf8(std::filesystem::path(std::wstring(text, length))), std::nullopt};
+  return win32::narrow(std::wstring_view(text, length));
 }
 
 }  // namespace nivora

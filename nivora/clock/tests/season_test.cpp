@@ -51,7 +51,7 @@ TEST(SeasonClock, ZoneMonthAndHourGiveTheSeasonAndEffect) {
   log::Capture capture;
   for (const Case& c : cases) {
     const SeasonClock expected{c.season, c.effect};
-    EXPECT_EQ(season_for(ZoneLookup{c.zone, std::nullopt}, LocalTime{c.month, c.hour}), expected)
+    EXPECT_EQ(season_for(std::string(c.zone), LocalTime{c.month, c.hour}), expected)
         << c.zone << " month " << c.month << " hour " << c.hour;
   }
   EXPECT_TRUE(capture.lines().empty());
@@ -59,7 +59,7 @@ TEST(SeasonClock, ZoneMonthAndHourGiveTheSeasonAndEffect) {
 
 TEST(SeasonClock, FailedZoneLookupWarnsAndAssumesTheNorth) {
   log::Capture capture;
-  const ZoneLookup failed{"Australia/Sydney", "Class not registered (0x80040154)"};
+  const Result<std::string> failed = fail("Class not registered (0x80040154)");
   EXPECT_EQ(season_for(failed, LocalTime{7, 12}), (SeasonClock{Season::summer, EffectKind::tide}));
   const std::vector<std::string> expected = {
       "WARN nivora_app::clock: fuso horário desconhecido (Class not registered (0x80040154)); "
@@ -70,9 +70,9 @@ TEST(SeasonClock, FailedZoneLookupWarnsAndAssumesTheNorth) {
 // The season is re-read every 30 s; a zone service that stays missing is said once.
 TEST(SeasonClock, AZoneThatStaysUnknownIsReportedOnceUntilItIsFound) {
   log::Capture capture(log::Filter::parse("warn"));
-  const ZoneLookup failed{"", "Class not registered (0x80040154)"};
-  const ZoneLookup found{"Europe/Lisbon", std::nullopt};
-  for (const ZoneLookup& lookup : {failed, failed, failed, found, failed, failed}) {
+  const Result<std::string> failed = fail("Class not registered (0x80040154)");
+  const Result<std::string> found = std::string("Europe/Lisbon");
+  for (const Result<std::string>& lookup : {failed, failed, failed, found, failed, failed}) {
     (void)season_for(lookup, LocalTime{1, 12});
   }
   const std::string warning =

@@ -30,21 +30,21 @@ bool running_under_wine() {
 }
 
 TEST(SystemTimeZone, ComesFromTheRuntimeCalendar) {
-  const ZoneLookup zone = system_time_zone();
+  const Result<std::string> zone = system_time_zone();
   if (running_under_wine()) {
     // Wine registers no Windows.Globalization classes: the failure path must hold.
-    ASSERT_TRUE(zone.error.has_value());
-    EXPECT_NE(zone.error->find("0x80040154"), std::string::npos) << *zone.error;
+    ASSERT_FALSE(zone.ok());
+    EXPECT_NE(zone.error().find("0x80040154"), std::string::npos) << zone.error();
     log::Capture capture;
     const SeasonClock clock = season_now();
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0], "WARN nivora_app::clock: fuso horário desconhecido (" + *zone.error +
+    EXPECT_EQ(capture.lines()[0], "WARN nivora_app::clock: fuso horário desconhecido (" + zone.error() +
                                       "); a assumir hemisfério norte");
     const LocalTime now = local_time_now();
     EXPECT_EQ(clock, season_at(false, now.month, now.hour));
   } else {
-    EXPECT_FALSE(zone.error.has_value()) << *zone.error;
-    EXPECT_FALSE(zone.zone.empty());
+    ASSERT_TRUE(zone.ok()) << zone.error();
+    EXPECT_FALSE(zone.value().empty());
   }
 }
 
@@ -75,11 +75,11 @@ TEST(SystemTimeZone, TzVariableWins) {
   const char* saved = std::getenv("TZ");
   const std::string previous = saved ? saved : "";
   setenv("TZ", ":Australia/Hobart", 1);
-  const ZoneLookup zone = system_time_zone();
+  const Result<std::string> zone = system_time_zone();
   if (saved) setenv("TZ", previous.c_str(), 1);
   else unsetenv("TZ");
-  EXPECT_EQ(zone.zone, "Australia/Hobart");
-  EXPECT_FALSE(zone.error.has_value());
+  ASSERT_TRUE(zone.ok()) << zone.error();
+  EXPECT_EQ(zone.value(), "Australia/Hobart");
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <variant>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -78,28 +79,28 @@ using RegularFiles = TempDir;
 TEST_F(RegularFiles, ReadingTakesOnlyRegularFilesWithinTheCapAndNeverBlocks) {
   struct Case {
     Planted kind;
-    std::optional<std::string> content;  // nothing: refused with `code`
-    ErrorCode code;
+    std::variant<std::string, ErrorCode> expected;  // the content, or the kind of refusal
   };
   const Case cases[] = {
-      {Planted::regular, "content", {}},
-      {Planted::link_to_regular, "victim's", {}},  // a link to a file is just the file
-      {Planted::missing, std::nullopt, ErrorCode::not_found},
-      {Planted::directory, std::nullopt, ErrorCode::invalid_input},
-      {Planted::fifo, std::nullopt, ErrorCode::invalid_input},
-      {Planted::link_to_device, std::nullopt, ErrorCode::invalid_input},
-      {Planted::oversized, std::nullopt, ErrorCode::invalid_input},
+      {Planted::regular, "content"},
+      {Planted::link_to_regular, "victim's"},  // a link to a file is just the file
+      {Planted::missing, ErrorCode::not_found},
+      {Planted::directory, ErrorCode::invalid_input},
+      {Planted::fifo, ErrorCode::invalid_input},
+      {Planted::link_to_device, ErrorCode::invalid_input},
+      {Planted::oversized, ErrorCode::invalid_input},
   };
   for (const Case& c : cases) {
     const fs::path at = dir_ / ("read-" + std::to_string(static_cast<int>(c.kind)));
     std::ofstream(dir_ / "victim") << "victim's";
     plant(c.kind, at, dir_ / "victim");
     const Result<std::string> read = read_regular_file(at, MAX_SETTINGS_FILE_BYTES);
-    ASSERT_EQ(read.ok(), c.content.has_value()) << static_cast<int>(c.kind);
-    if (c.content) {
-      EXPECT_EQ(read.value(), *c.content);
+    const auto* content = std::get_if<std::string>(&c.expected);
+    ASSERT_EQ(read.ok(), content != nullptr) << static_cast<int>(c.kind);
+    if (content) {
+      EXPECT_EQ(read.value(), *content);
     } else {
-      EXPECT_EQ(read.code(), c.code) << static_cast<int>(c.kind) << ": " << read.error();
+      EXPECT_EQ(read.code(), std::get<ErrorCode>(c.expected)) << static_cast<int>(c.kind) << ": " << read.error();
       EXPECT_FALSE(read.error().empty());
     }
   }

@@ -20,7 +20,7 @@ struct ShellLog {
   int refreshes = 0;
   std::vector<std::string> opened;
   std::vector<std::string> errors;
-  std::optional<std::string> browser_error;
+  std::optional<Error> browser_error;
 };
 
 class RecordingShell final : public Shell {
@@ -29,7 +29,7 @@ public:
   void refresh_menu(const MenuState&) override { ++log_.refreshes; }
   Status open_web_page(const std::string& address) override {
     log_.opened.push_back(address);
-    if (log_.browser_error) return fail(*log_.browser_error);
+    if (log_.browser_error) return *log_.browser_error;
     return Done{};
   }
   void show_error(const std::string& title, const std::string& text) override {
@@ -60,7 +60,7 @@ protected:
     sources.website = "https://example.test";
     sources.install_update = [this](const update::Ready& ready) -> Status {
       installed_.push_back(ready.version);
-      if (install_error_) return fail(*install_error_);
+      if (install_error_) return *install_error_;
       return Done{};
     };
     state_ = std::make_unique<AppState>(platform_, clock_, proxy_,
@@ -78,8 +78,9 @@ protected:
     const auto folder = dir_ / "updates" / version;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Nivora App.exe") << "new";
-    ASSERT_FALSE(update::write_ready(dir_ / "updates",
-                                     update::Ready{version, folder / "Nivora App.exe", false, sha256_hex("new")}));
+    ASSERT_TRUE(update::write_ready(dir_ / "updates",
+                                    update::Ready{version, folder / "Nivora App.exe", false, sha256_hex("new")})
+                    .ok());
   }
 
   std::filesystem::path dir_;
@@ -90,7 +91,7 @@ protected:
   std::shared_ptr<render::recording::Journal> journal_ = std::make_shared<render::recording::Journal>();
   ShellLog shell_;
   std::vector<std::string> installed_;
-  std::optional<std::string> install_error_;
+  std::optional<Error> install_error_;
   std::unique_ptr<AppState> state_;
 };
 
@@ -194,7 +195,7 @@ TEST_F(Commands, StartAtLoginTogglesAndReportsFailures) {
   command("autostart");
   EXPECT_FALSE(platform_.start_at_login);
   log::Capture capture;
-  platform_.start_at_login_error = "acesso negado";
+  platform_.start_at_login_error = fail("acesso negado");
   command("autostart");
   EXPECT_TRUE(capture.contains("iniciar com o sistema: acesso negado"));
 }
@@ -228,7 +229,7 @@ TEST_F(Commands, UpdatesInstallTheStagedVersionOrOpenTheWebsite) {
   EXPECT_EQ(shell_.opened.size(), 2u);
 
   stage("9.0.0");
-  install_error_ = "a cópia falhou";
+  install_error_ = fail("a cópia falhou");
   log::Capture capture;
   command("update:install");
   EXPECT_EQ(installed_, std::vector<std::string>{"9.0.0"});
@@ -243,7 +244,7 @@ TEST_F(Commands, UpdatesInstallTheStagedVersionOrOpenTheWebsite) {
 }
 
 TEST_F(Commands, ABrowserThatCannotStartIsLogged) {
-  shell_.browser_error = "rundll32 não encontrado";
+  shell_.browser_error = fail("rundll32 não encontrado");
   start();
   log::Capture capture;
   command("update:download");

@@ -25,20 +25,20 @@ class PackageWriter final : public ResponseHandler {
 public:
   explicit PackageWriter(std::filesystem::path partial) : partial_(std::move(partial)) {}
 
-  std::optional<std::string> on_status(int status) override {
-    if (status != 200) return log::format("HTTP {}", status);
+  Status on_status(int status) override {
+    if (status != 200) return fail(log::format("HTTP {}", status));
     return file_.create(partial_);
   }
 
-  std::optional<std::string> on_body(std::span<const std::uint8_t> piece) override {
+  Status on_body(std::span<const std::uint8_t> piece) override {
     if (piece.size() > MAX_PACKAGE_SIZE - count_)
-      return log::format("o pacote passa do limite de {} bytes", MAX_PACKAGE_SIZE);
+      return fail(log::format("o pacote passa do limite de {} bytes", MAX_PACKAGE_SIZE), ErrorCode::invalid_input);
     count_ += piece.size();
     digest_.update(piece);
     return file_.write(piece);
   }
 
-  std::optional<std::string> finish() { return file_.close(); }
+  Status finish() { return file_.close(); }
   std::uint64_t count() const { return count_; }
   std::string digest_hex() { return digest_.finish_hex(); }
 
@@ -67,7 +67,7 @@ Result<std::optional<std::string>> run_check(const UpdateContext& context) {
   const std::unique_ptr<HttpClient> client = context.make_client();
 
   auto fetched = fetch_manifest(*client, base_url, *context.key);
-  if (!fetched.ok()) return Error{fetched.error()};
+  if (!fetched.ok()) return fetched.failure();
   const Manifest& manifest = fetched.value();
   const std::string& version = manifest.version;
 
@@ -91,8 +91,9 @@ Result<std::optional<std::string>> run_check(const UpdateContext& context) {
 
   log::info(LOG_TARGET, "atualizações: a descarregar a versão {}", version);
   PackageWriter package(folder / PARTIAL_FILE);
-  if (auto failure = client->get(base_url + "/" + asset.path, package)) return Error{*failure};
-  if (auto failure = package.finish()) return Error{*failure};
+  if (Status downloaded = client->get(base_url + "/" + asset.path, package); !downloaded.ok())
+    return downloaded.failure();
+  if (Status finished = package.finish(); !finished.ok()) return finished.failure();
 
   const std::string digest = package.digest_hex();
   if (package.count() != asset.size || digest != ascii_lower(asset.sha256)) {
@@ -100,7 +101,8 @@ Result<std::optional<std::string>> run_check(const UpdateContext& context) {
     return Error{"o pacote não confere com o manifesto"};
   }
   if (Status moved = replace_file(folder / PARTIAL_FILE, *staged); !moved.ok()) return moved.failure();
-  if (auto failure = write_ready(context.staging, Ready{version, *staged, false, digest})) return Error{*failure};
+  if (Status recorded = write_ready(context.staging, Ready{version, *staged, false, digest}); !recorded.ok())
+    return recorded.failure();
   log::info(LOG_TARGET, "atualizações: versão {} pronta", version);
   return std::optional<std::string>(version);
 }

@@ -14,15 +14,16 @@ static_assert(MAX_SIGNED_DOCUMENT_BYTES <= MAX_DOCUMENT_BYTES);
 // stops the transfer.
 class WholeBody final : public ResponseHandler {
 public:
-  std::optional<std::string> on_status(int status) override {
-    if (status != 200) return log::format("HTTP {}", status);
-    return std::nullopt;
+  Status on_status(int status) override {
+    if (status != 200) return fail(log::format("HTTP {}", status));
+    return Done{};
   }
-  std::optional<std::string> on_body(std::span<const std::uint8_t> piece) override {
+  Status on_body(std::span<const std::uint8_t> piece) override {
     if (piece.size() > MAX_SIGNED_DOCUMENT_BYTES - body.size())
-      return log::format("o manifesto passa do limite de {} bytes", MAX_SIGNED_DOCUMENT_BYTES);
+      return fail(log::format("o manifesto passa do limite de {} bytes", MAX_SIGNED_DOCUMENT_BYTES),
+                  ErrorCode::invalid_input);
     body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    return std::nullopt;
+    return Done{};
   }
   std::string body;
 };
@@ -46,7 +47,7 @@ Result<Manifest> verify_signed_document(std::string_view body, const Ed25519Publ
 
 Result<Manifest> fetch_manifest(HttpClient& client, const std::string& base_url, const Ed25519PublicKey& key) {
   WholeBody response;
-  if (auto error = client.get(base_url + "/updates/latest.json", response)) return Error{*error};
+  if (Status fetched = client.get(base_url + "/updates/latest.json", response); !fetched.ok()) return fetched.failure();
   if (!is_valid_utf8(response.body)) return Error{"stream did not contain valid UTF-8"};
   return verify_signed_document(response.body, key);
 }

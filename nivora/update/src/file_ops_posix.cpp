@@ -13,73 +13,76 @@ extern char** environ;
 
 namespace nivora::update {
 
+namespace {
+
+Error system_failure(int code) { return fail(system_error_text(code), ErrorCode::io); }
+
+}  // namespace
+
 std::string filesystem_error_text(const std::error_code& error) { return system_error_text(error.value()); }
 
 OutputFile::~OutputFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::optional<std::string> OutputFile::create(const std::filesystem::path& path) {
+Status OutputFile::create(const std::filesystem::path& path) {
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor_ < 0) return system_error_text(errno);
-  return std::nullopt;
+  if (descriptor_ < 0) return system_failure(errno);
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::create_new(const std::filesystem::path& path) {
+Status OutputFile::create_new(const std::filesystem::path& path) {
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor_ < 0) return system_error_text(errno);
-  return std::nullopt;
+  if (descriptor_ < 0) return system_failure(errno);
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::sync() {
-  if (::fsync(descriptor_) != 0) return system_error_text(errno);
-  return std::nullopt;
+Status OutputFile::sync() {
+  if (::fsync(descriptor_) != 0) return system_failure(errno);
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::write(std::span<const std::uint8_t> bytes) {
+Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return system_error_text(errno);
+      return system_failure(errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::close() {
+Status OutputFile::close() {
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (::close(descriptor) != 0) return system_error_text(errno);
-  return std::nullopt;
+  if (::close(descriptor) != 0) return system_failure(errno);
+  return Done{};
 }
 
 InputFile::~InputFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::optional<std::string> InputFile::open(const std::filesystem::path& path) {
+Status InputFile::open(const std::filesystem::path& path) {
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) return system_error_text(errno);
-  return std::nullopt;
+  if (descriptor_ < 0) return system_failure(errno);
+  return Done{};
 }
 
-std::optional<std::string> InputFile::read(std::span<std::uint8_t> buffer, std::size_t& count) {
+Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
   while (true) {
     const ssize_t result = ::read(descriptor_, buffer.data(), buffer.size());
-    if (result >= 0) {
-      count = static_cast<std::size_t>(result);
-      return std::nullopt;
-    }
-    if (errno != EINTR) return system_error_text(errno);
+    if (result >= 0) return static_cast<std::size_t>(result);
+    if (errno != EINTR) return system_failure(errno);
   }
 }
 
-std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::access(to.c_str(), F_OK) == 0) return system_error_text(EEXIST);
-  if (std::rename(from.c_str(), to.c_str()) != 0) return system_error_text(errno);
-  return std::nullopt;
+Status move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::access(to.c_str(), F_OK) == 0) return system_failure(EEXIST);
+  if (std::rename(from.c_str(), to.c_str()) != 0) return system_failure(errno);
+  return Done{};
 }
 
 bool delete_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
@@ -91,14 +94,14 @@ std::optional<std::filesystem::path> running_executable_path() {
   return path;
 }
 
-std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& argument) {
+Status start_detached(const std::filesystem::path& program, const std::string& argument) {
   std::string program_text = program.string();
   std::string argument_text = argument;
   char* argv[] = {program_text.data(), argument_text.data(), nullptr};
   pid_t child = 0;
   const int result = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
-  if (result != 0) return system_error_text(result);
-  return std::nullopt;
+  if (result != 0) return system_failure(result);
+  return Done{};
 }
 
 }  // namespace nivora::update

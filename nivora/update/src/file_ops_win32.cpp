@@ -9,7 +9,7 @@
 namespace nivora::update {
 namespace {
 
-std::string last_error() { return system_error_text(static_cast<int>(GetLastError())); }
+Error last_error() { return fail(system_error_text(static_cast<int>(GetLastError())), ErrorCode::io); }
 
 }  // namespace
 
@@ -22,70 +22,69 @@ OutputFile::~OutputFile() {
   if (handle_) CloseHandle(handle_);
 }
 
-std::optional<std::string> OutputFile::create(const std::filesystem::path& path) {
+Status OutputFile::create(const std::filesystem::path& path) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   handle_ = handle;
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::create_new(const std::filesystem::path& path) {
+Status OutputFile::create_new(const std::filesystem::path& path) {
   // With FILE_FLAG_OPEN_REPARSE_POINT a link at the path counts as existing
   // instead of being resolved to its target.
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   handle_ = handle;
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::sync() {
+Status OutputFile::sync() {
   if (!FlushFileBuffers(handle_)) return last_error();
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::write(std::span<const std::uint8_t> bytes) {
+Status OutputFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD written = 0;
     if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) return last_error();
     bytes = bytes.subspan(written);
   }
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> OutputFile::close() {
+Status OutputFile::close() {
   HANDLE handle = handle_;
   handle_ = nullptr;
   if (!CloseHandle(handle)) return last_error();
-  return std::nullopt;
+  return Done{};
 }
 
 InputFile::~InputFile() {
   if (handle_) CloseHandle(handle_);
 }
 
-std::optional<std::string> InputFile::open(const std::filesystem::path& path) {
+Status InputFile::open(const std::filesystem::path& path) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
   handle_ = handle;
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> InputFile::read(std::span<std::uint8_t> buffer, std::size_t& count) {
+Result<std::size_t> InputFile::read(std::span<std::uint8_t> buffer) {
   DWORD read = 0;
   const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
   if (!ReadFile(handle_, buffer.data(), chunk, &read, nullptr)) return last_error();
-  count = read;
-  return std::nullopt;
+  return std::size_t{read};
 }
 
-std::optional<std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Windows lets a running executable be renamed within its folder, not replaced.
   if (!MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error();
-  return std::nullopt;
+  return Done{};
 }
 
 bool delete_file(const std::filesystem::path& path) { return DeleteFileW(path.c_str()) != 0; }
@@ -101,7 +100,7 @@ std::optional<std::filesystem::path> running_executable_path() {
   }
 }
 
-std::optional<std::string> start_detached(const std::filesystem::path& program, const std::string& argument) {
+Status start_detached(const std::filesystem::path& program, const std::string& argument) {
   // The program path is quoted; the argument carries no quotes or spaces.
   std::wstring command_line = L"\"" + program.native() + L"\" " + utf8_to_path(argument).native();
   STARTUPINFOW startup{};
@@ -112,7 +111,7 @@ std::optional<std::string> start_detached(const std::filesystem::path& program, 
     return last_error();
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return std::nullopt;
+  return Done{};
 }
 
 }  // namespace nivora::update

@@ -18,15 +18,16 @@ struct Transfer {
   CURL* handle = nullptr;
   ResponseHandler* handler = nullptr;
   bool status_delivered = false;
-  std::optional<std::string> handler_error;
+  // The first failure of the handler, which stops the transfer.
+  Status handled = Done{};
 
   bool deliver_status() {
-    if (status_delivered) return !handler_error;
+    if (status_delivered) return handled.ok();
     status_delivered = true;
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    handler_error = handler->on_status(static_cast<int>(status));
-    return !handler_error;
+    handled = handler->on_status(static_cast<int>(status));
+    return handled.ok();
   }
 };
 
@@ -34,9 +35,8 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   if (!transfer->deliver_status()) return 0;
-  transfer->handler_error =
-      transfer->handler->on_body(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
-  return transfer->handler_error ? 0 : length;
+  transfer->handled = transfer->handler->on_body(std::span(reinterpret_cast<const std::uint8_t*>(data), length));
+  return transfer->handled.ok() ? length : 0;
 }
 
 class CurlClient final : public HttpClient {
@@ -49,9 +49,9 @@ public:
   CurlClient(const CurlClient&) = delete;
   CurlClient& operator=(const CurlClient&) = delete;
 
-  std::optional<std::string> get(const std::string& url, ResponseHandler& handler) override {
-    if (!handle_) return "não foi possível iniciar o cliente HTTP";
-    Transfer transfer{handle_, &handler, false, std::nullopt};
+  Status get(const std::string& url, ResponseHandler& handler) override {
+    if (!handle_) return fail("não foi possível iniciar o cliente HTTP");
+    Transfer transfer{handle_, &handler};
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_reset(handle_);
     curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
@@ -75,10 +75,11 @@ public:
     curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_text);
 
     const CURLcode code = curl_easy_perform(handle_);
-    if (transfer.handler_error) return transfer.handler_error;
-    if (code != CURLE_OK) return error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
-    if (!transfer.deliver_status()) return transfer.handler_error;
-    return std::nullopt;
+    if (!transfer.handled.ok()) return transfer.handled;
+    if (code != CURLE_OK)
+      return fail(error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code)), ErrorCode::io);
+    transfer.deliver_status();
+    return transfer.handled;
   }
 
 private:

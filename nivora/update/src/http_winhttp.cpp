@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "nivora/base/win32_text.h"
 #include "nivora/common/files.h"
 #include "nivora/update/http.h"
 
@@ -15,31 +16,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
 // WinHTTP keeps the texts of its own error codes in winhttp.dll.
 std::string winhttp_error_text(DWORD code) {
   if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        GetModuleHandleW(L"winhttp.dll"), code, 0,
-                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    if (!text.empty()) return path_to_utf8(std::filesystem::path(text)) + " (os error " + std::to_string(code) + ")";
+    if (const std::string text = win32::message_text(code, GetModuleHandleW(L"winhttp.dll")); !text.empty())
+      return text + " (os error " + std::to_string(code) + ")";
   }
   return system_error_text(static_cast<int>(code));
 }
 
 std::string last_error_text() { return winhttp_error_text(GetLastError()); }
+Error last_error() { return fail(last_error_text(), ErrorCode::io); }
 
 // NO_PROXY lists hosts separated by commas, each meaning the host and its
 // subdomains; WinHTTP wants semicolons and explicit wildcards.
@@ -55,8 +42,8 @@ std::wstring bypass_list(const std::string& no_proxy) {
     if (!host.empty()) {
       if (!list.empty()) list += L';';
       if (host == "*") list += L"*";
-      else if (host.front() == '.') list += L"*" + widen(host);
-      else list += widen(host) + L";*." + widen(host);
+      else if (host.front() == '.') list += L"*" + win32::widen(host);
+      else list += win32::widen(host) + L";*." + win32::widen(host);
     }
     start = end + 1;
   }
@@ -87,7 +74,7 @@ public:
       std::string name = *proxy.proxy;
       if (name.starts_with("http://")) name.erase(0, 7);
       while (!name.empty() && name.back() == '/') name.pop_back();
-      const std::wstring wide_name = widen(name);
+      const std::wstring wide_name = win32::widen(name);
       const std::wstring bypass = proxy.no_proxy ? bypass_list(*proxy.no_proxy) : std::wstring();
       session_ = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, wide_name.c_str(),
                              bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
@@ -102,18 +89,18 @@ public:
   WinHttpClient(const WinHttpClient&) = delete;
   WinHttpClient& operator=(const WinHttpClient&) = delete;
 
-  std::optional<std::string> get(const std::string& url, ResponseHandler& handler) override {
-    if (!session_) return open_error_;
+  Status get(const std::string& url, ResponseHandler& handler) override {
+    if (!session_) return fail(open_error_, ErrorCode::io);
     const Clock::time_point deadline = Clock::now() + settings_.time_limit;
 
-    std::wstring wide_url = widen(url);
+    std::wstring wide_url = win32::widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof(parts);
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     parts.dwSchemeLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(wide_url.c_str(), static_cast<DWORD>(wide_url.size()), 0, &parts)) return last_error_text();
+    if (!WinHttpCrackUrl(wide_url.c_str(), static_cast<DWORD>(wide_url.size()), 0, &parts)) return last_error();
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -121,23 +108,23 @@ public:
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
     const Handle connection(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
-    if (!connection) return last_error_text();
+    if (!connection) return last_error();
     const Handle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) return last_error_text();
+    if (!request) return last_error();
 
-    if (auto error = limit_wait(request.get(), deadline)) return error;
+    if (Status waited = limit_wait(request.get(), deadline); !waited.ok()) return waited;
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-      return last_error_text();
-    if (auto error = limit_wait(request.get(), deadline)) return error;
-    if (!WinHttpReceiveResponse(request.get(), nullptr)) return last_error_text();
+      return last_error();
+    if (Status waited = limit_wait(request.get(), deadline); !waited.ok()) return waited;
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return last_error();
 
     DWORD status = 0;
     DWORD size = sizeof(status);
     if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-      return last_error_text();
-    if (auto error = handler.on_status(static_cast<int>(status))) return error;
+      return last_error();
+    if (Status handled = handler.on_status(static_cast<int>(status)); !handled.ok()) return handled;
 
     // A connection that closes early ends WinHttpReadData like a finished body;
     // the announced length tells the two apart.
@@ -151,34 +138,35 @@ public:
 
     std::vector<std::uint8_t> buffer(65536);
     while (true) {
-      if (auto error = limit_wait(request.get(), deadline)) return error;
+      if (Status waited = limit_wait(request.get(), deadline); !waited.ok()) return waited;
       // A read may wait to fill the whole buffer, so a body trickling in would never
       // come back to the deadline check; ask what has arrived and read only that.
       DWORD available = 0;
-      if (!WinHttpQueryDataAvailable(request.get(), &available)) return last_error_text();
+      if (!WinHttpQueryDataAvailable(request.get(), &available)) return last_error();
       DWORD read = 0;
       if (available > 0 &&
           !WinHttpReadData(request.get(), buffer.data(),
                            std::min(available, static_cast<DWORD>(buffer.size())), &read))
-        return last_error_text();
+        return last_error();
       if (read == 0) {
-        if (announced && received < *announced) return std::string("a ligação fechou antes do fim da resposta");
-        return std::nullopt;
+        if (announced && received < *announced)
+          return fail("a ligação fechou antes do fim da resposta", ErrorCode::io);
+        return Done{};
       }
       received += read;
-      if (auto error = handler.on_body(std::span(buffer.data(), read))) return error;
+      if (Status handled = handler.on_body(std::span(buffer.data(), read)); !handled.ok()) return handled;
     }
   }
 
 private:
   // WinHTTP only has per-operation time limits: give each blocking call what is
   // left of the request's overall limit, and fail once nothing is left.
-  static std::optional<std::string> limit_wait(HINTERNET request, Clock::time_point deadline) {
+  static Status limit_wait(HINTERNET request, Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return winhttp_error_text(ERROR_WINHTTP_TIMEOUT);
+    if (left <= 0) return fail(winhttp_error_text(ERROR_WINHTTP_TIMEOUT), ErrorCode::io);
     const int timeout = static_cast<int>(std::min<long long>(left, 0x7FFFFFFF));
     WinHttpSetTimeouts(request, timeout, timeout, timeout, timeout);
-    return std::nullopt;
+    return Done{};
   }
 
   HttpSettings settings_;

@@ -42,31 +42,30 @@ std::filesystem::path restore_note_path(const std::filesystem::path& executable)
   return executable.parent_path() / RESTORE_NOTE;
 }
 
-// Puts the previous executable back when an earlier install could not; none when no
-// restore was pending or it worked now.
-std::optional<std::string> finish_pending_restore(const std::filesystem::path& executable, const InstallSteps& steps) {
+// Puts the previous executable back when an earlier install could not; succeeds when
+// no restore was pending or it worked now.
+Status finish_pending_restore(const std::filesystem::path& executable, const InstallSteps& steps) {
   const std::filesystem::path note = restore_note_path(executable);
-  if (!entry_exists(note)) return std::nullopt;
+  if (!entry_exists(note)) return Done{};
   const std::filesystem::path previous = previous_executable_path(executable);
   if (entry_exists(previous)) {
-    if (auto error = steps.put_back(previous, executable)) return error;
+    if (Status restored = steps.put_back(previous, executable); !restored.ok()) return restored;
     log::warn(LOG_TARGET, "atualizações: a versão anterior foi reposta em {}", lossy_text(executable));
   }
   delete_file(note);
-  return std::nullopt;
+  return Done{};
 }
 
 // The copy and the way back both failed: the executable's path may hold a partial
 // file, and the previous name the only working program. Both failures are reported,
 // and a note makes the next start put the previous program back.
-std::string restore_failed(const std::filesystem::path& executable, const std::string& copy_error,
-                           const std::string& restore_error) {
-  std::string text = copy_error + "; a versão anterior não foi reposta: " + restore_error;
-  if (auto note_error = write_file_atomically(restore_note_path(executable), {}))
-    text += "; nem a nota para a repor no próximo arranque: " + *note_error;
+Error restore_failed(const std::filesystem::path& executable, const Error& copy_error, const Error& restore_error) {
+  std::string text = copy_error.message + "; a versão anterior não foi reposta: " + restore_error.message;
+  if (Status noted = write_file_atomically(restore_note_path(executable), {}); !noted.ok())
+    text += "; nem a nota para a repor no próximo arranque: " + noted.error();
   log::error(LOG_TARGET, "atualizações: a versão anterior ficou em {}",
              lossy_text(previous_executable_path(executable)));
-  return text;
+  return fail(std::move(text), copy_error.code);
 }
 
 StartOutcome install_pending_update(const UpdateContext& context, const InstallSteps& steps) {
@@ -79,8 +78,8 @@ StartOutcome install_pending_update(const UpdateContext& context, const InstallS
     return StartOutcome::start_normally;
   }
   if (!install_location_writable(context)) return StartOutcome::start_normally;
-  if (auto error = install_update(context, *record, steps)) {
-    log::error(LOG_TARGET, "atualizações: não foi possível instalar: {}", *error);
+  if (Status installed = install_update(context, *record, steps); !installed.ok()) {
+    log::error(LOG_TARGET, "atualizações: não foi possível instalar: {}", installed.error());
     return StartOutcome::start_normally;
   }
   return StartOutcome::exit_now;
@@ -130,47 +129,48 @@ bool install_location_writable(const UpdateContext& context) {
   if (!context.executable || !context.executable->has_parent_path()) return false;
   const std::filesystem::path probe = context.executable->parent_path() / WRITE_PROBE;
   OutputFile file;
-  const bool created = !file.create(probe).has_value();
-  if (created) file.close();
+  const bool created = file.create(probe).ok();
+  // Only whether the probe could be made matters; it is deleted right after.
+  if (created) static_cast<void>(file.close());
   // A file only: a folder of that name is not ours to remove.
   delete_file(probe);
   return created;
 }
 
-std::optional<std::string> install_update(const Ready& record) {
-  return install_update(UpdateContext::current(), record);
-}
+Status install_update(const Ready& record) { return install_update(UpdateContext::current(), record); }
 
-std::optional<std::string> install_update(const UpdateContext& context, const Ready& record) {
+Status install_update(const UpdateContext& context, const Ready& record) {
   return install_update(context, record, InstallSteps{});
 }
 
-std::optional<std::string> install_update(const UpdateContext& context, const Ready& record,
-                                          const InstallSteps& steps) {
-  if (auto error = write_ready(context.staging, Ready{record.version, record.path, true, record.sha256})) return error;
-  if (!context.executable) return std::string("não sei onde o app está instalado");
+Status install_update(const UpdateContext& context, const Ready& record, const InstallSteps& steps) {
+  if (Status marked = write_ready(context.staging, Ready{record.version, record.path, true, record.sha256});
+      !marked.ok())
+    return marked;
+  if (!context.executable) return fail("não sei onde o app está instalado", ErrorCode::not_found);
   const std::filesystem::path& executable = *context.executable;
   log::info(LOG_TARGET, "atualizações: a instalar {} em {}", record.version, lossy_text(executable));
 
   // Only the file this program staged, still holding the bytes it verified.
   const auto staged = staged_executable_path(*context.staging, record.version);
-  if (!staged || record.path != *staged) return std::string("o ficheiro preparado não é o da pasta de atualizações");
-  std::string digest;
-  if (auto error = file_sha256(*staged, digest)) return error;
-  if (digest != record.sha256) return std::string(PACKAGE_CHANGED);
+  if (!staged || record.path != *staged)
+    return fail("o ficheiro preparado não é o da pasta de atualizações", ErrorCode::invalid_input);
+  const Result<std::string> digest = file_sha256(*staged);
+  if (!digest.ok()) return digest.failure();
+  if (digest.value() != record.sha256) return fail(PACKAGE_CHANGED, ErrorCode::invalid_input);
 
-  if (auto error = finish_pending_restore(executable, steps)) return error;
+  if (Status restored = finish_pending_restore(executable, steps); !restored.ok()) return restored;
   const std::filesystem::path previous = previous_executable_path(executable);
   delete_file(previous);
-  if (auto error = steps.move_aside(executable, previous)) return error;
+  if (Status moved = steps.move_aside(executable, previous); !moved.ok()) return moved;
   // The copy hashes what it writes, so a staged file changed since the check above
   // fails here and is undone like any other failed copy.
-  if (auto error = steps.copy(*staged, executable, previous, record.sha256)) {
+  if (Status copied = steps.copy(*staged, executable, previous, record.sha256); !copied.ok()) {
     // A copy that failed part-way leaves a truncated file at the executable's path,
     // which a plain move would refuse to overwrite; the old program replaces it.
-    if (auto restore_error = steps.put_back(previous, executable))
-      return restore_failed(executable, *error, *restore_error);
-    return error;
+    if (Status restored = steps.put_back(previous, executable); !restored.ok())
+      return restore_failed(executable, copied.failure(), restored.failure());
+    return copied;
   }
   return context.start_process(executable, UPDATED_ARGUMENT);
 }
@@ -188,8 +188,8 @@ StartOutcome run_start_updates(const UpdateContext& context) { return run_start_
 StartOutcome run_start_updates(const UpdateContext& context, const InstallSteps& steps) {
   clean_staging(context);
   if (context.executable) {
-    if (auto error = finish_pending_restore(*context.executable, steps))
-      log::error(LOG_TARGET, "atualizações: não foi possível repor a versão anterior: {}", *error);
+    if (Status restored = finish_pending_restore(*context.executable, steps); !restored.ok())
+      log::error(LOG_TARGET, "atualizações: não foi possível repor a versão anterior: {}", restored.error());
   }
   remove_previous_executable(context);
   return install_pending_update(context, steps);

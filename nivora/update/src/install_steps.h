@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "file_ops.h"
@@ -13,25 +12,20 @@
 
 namespace nivora::update {
 
-using FileMove = std::function<std::optional<std::string>(const std::filesystem::path& from,
-                                                          const std::filesystem::path& to)>;
+using FileMove = std::function<Status(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
 struct InstallSteps {
   // The running executable to its previous name (never over an existing file).
   FileMove move_aside = move_file;
   // The staged file over the executable's path, checked against the record's digest.
-  std::function<std::optional<std::string>(const std::filesystem::path& from, const std::filesystem::path& to,
-                                           const std::filesystem::path& mode_from, const std::string& sha256)>
+  std::function<Status(const std::filesystem::path& from, const std::filesystem::path& to,
+                       const std::filesystem::path& mode_from, const std::string& sha256)>
       copy = copy_verified;
   // The previous executable back over the executable's path.
-  FileMove put_back = [](const std::filesystem::path& from, const std::filesystem::path& to) {
-    const Status replaced = replace_file(from, to);
-    return replaced.ok() ? std::nullopt : std::optional<std::string>(replaced.error());
-  };
+  FileMove put_back = replace_file;
 };
 
-std::optional<std::string> install_update(const UpdateContext& context, const Ready& record,
-                                          const InstallSteps& steps);
+Status install_update(const UpdateContext& context, const Ready& record, const InstallSteps& steps);
 StartOutcome run_start_updates(const UpdateContext& context, const InstallSteps& steps);
 
 }  // namespace nivora::update

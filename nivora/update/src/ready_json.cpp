@@ -13,17 +13,18 @@
 namespace nivora::update {
 namespace {
 
-// The path as UTF-8 text; none when it is not valid Unicode.
-std::optional<std::string> path_text(const std::filesystem::path& path) {
+// The path as UTF-8 text; fails when it is not valid Unicode.
+Result<std::string> path_text(const std::filesystem::path& path) {
+  const Error invalid = fail("path contains invalid UTF-8 characters", ErrorCode::invalid_input);
 #ifdef _WIN32
   const std::wstring& wide = path.native();
   if (wide.empty()) return std::string();
   const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
                                         nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::nullopt;
+  if (bytes <= 0) return invalid;
   return path_to_utf8(path);
 #else
-  if (!is_valid_utf8(path.native())) return std::nullopt;
+  if (!is_valid_utf8(path.native())) return invalid;
   return path.native();
 #endif
 }
@@ -47,17 +48,17 @@ std::optional<Ready> parse_ready(std::string_view text) {
 }
 
 Result<std::string> ready_to_json(const Ready& record) {
-  const auto path = path_text(record.path);
-  if (!path) return Error{"path contains invalid UTF-8 characters"};
+  const Result<std::string> path = path_text(record.path);
+  if (!path.ok()) return path.failure();
   nlohmann::ordered_json object;
   object["version"] = record.version;
-  object["path"] = *path;
+  object["path"] = path.value();
   object["attempted"] = record.attempted;
   object["sha256"] = record.sha256;
   try {
     return object.dump();
   } catch (const nlohmann::json::exception&) {
-    return Error{"version contains invalid UTF-8 characters"};
+    return fail("version contains invalid UTF-8 characters", ErrorCode::invalid_input);
   }
 }
 

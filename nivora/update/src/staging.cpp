@@ -44,18 +44,19 @@ bool is_lower_hex_digest(std::string_view text) {
          });
 }
 
-// The record's text; none when it cannot be read or is too long to be a record.
-std::optional<std::string> read_record_text(const std::filesystem::path& file) {
+// The record's text; fails when it cannot be read or is too long to be a record.
+Result<std::string> read_record_text(const std::filesystem::path& file) {
   InputFile input;
-  if (input.open(file)) return std::nullopt;
+  if (Status opened = input.open(file); !opened.ok()) return opened.failure();
   std::string text;
   std::array<std::uint8_t, 4096> buffer;
   while (true) {
-    std::size_t count = 0;
-    if (input.read(buffer, count)) return std::nullopt;
-    if (count == 0) return text;
-    if (count > MAX_DOCUMENT_BYTES - text.size()) return std::nullopt;
-    text.append(reinterpret_cast<const char*>(buffer.data()), count);
+    const Result<std::size_t> count = input.read(buffer);
+    if (!count.ok()) return count.failure();
+    if (count.value() == 0) return text;
+    if (count.value() > MAX_DOCUMENT_BYTES - text.size())
+      return fail("registo grande demais", ErrorCode::invalid_input);
+    text.append(reinterpret_cast<const char*>(buffer.data()), count.value());
   }
 }
 
@@ -71,9 +72,10 @@ std::optional<Ready> read_ready() { return read_ready(staging_folder()); }
 
 std::optional<Ready> read_ready(const std::optional<std::filesystem::path>& staging) {
   if (!staging) return std::nullopt;
-  const auto text = read_record_text(*staging / READY_FILE);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  auto record = parse_ready(*text);
+  // An unreadable record is no record: the version is simply downloaded again.
+  const Result<std::string> text = read_record_text(*staging / READY_FILE);
+  if (!text.ok() || !is_valid_utf8(text.value())) return std::nullopt;
+  auto record = parse_ready(text.value());
   if (!record || !is_newer_version(record->version) || !is_lower_hex_digest(record->sha256)) return std::nullopt;
   // Only the file this program staged is ever installed, whatever the record says.
   if (record->path != staged_executable_path(*staging, record->version)) return std::nullopt;
@@ -82,12 +84,12 @@ std::optional<Ready> read_ready(const std::optional<std::filesystem::path>& stag
   return record;
 }
 
-std::optional<std::string> write_ready(const Ready& record) { return write_ready(staging_folder(), record); }
+Status write_ready(const Ready& record) { return write_ready(staging_folder(), record); }
 
-std::optional<std::string> write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record) {
-  if (!staging) return std::string(NO_DATA_FOLDER);
-  const auto text = ready_to_json(record);
-  if (!text.ok()) return text.error();
+Status write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record) {
+  if (!staging) return fail(NO_DATA_FOLDER, ErrorCode::not_found);
+  const Result<std::string> text = ready_to_json(record);
+  if (!text.ok()) return text.failure();
   const std::string& bytes = text.value();
   return write_file_atomically(*staging / READY_FILE,
                                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

@@ -100,8 +100,8 @@ TEST_F(UpdateCheck, NothingNewerMeansNoDownload) {
 TEST_F(UpdateCheck, AlreadyStagedVersionIsReportedWithoutDownloading) {
   fs::create_directories(staging / "0.2.0");
   testing::write_text(staging / "0.2.0" / "Nivora App.exe", "staged before");
-  ASSERT_FALSE(
-      write_ready(staging, Ready{"0.2.0", staging / "0.2.0" / "Nivora App.exe", false, sha256_hex("staged before")}));
+  ASSERT_TRUE(testing::succeeded(
+      write_ready(staging, Ready{"0.2.0", staging / "0.2.0" / "Nivora App.exe", false, sha256_hex("staged before")})));
   publish("0.2.0", "package");
 
   const auto result = check_for_update(context);
@@ -116,7 +116,7 @@ TEST_F(UpdateCheck, StagedRecordThatIsNoLongerUsableIsDownloadedAgain) {
   fs::create_directories(staging);
   const fs::path staged = staging / "0.2.0" / "Nivora App.exe";
   // The file is gone; then a record from before staged files carried their digest.
-  ASSERT_FALSE(write_ready(staging, Ready{"0.2.0", staged, false, sha256_hex("package")}));
+  ASSERT_TRUE(testing::succeeded(write_ready(staging, Ready{"0.2.0", staged, false, sha256_hex("package")})));
   publish("0.2.0", "package");
   const auto result = check_for_update(context);
   ASSERT_TRUE(result.ok()) << result.error();
@@ -142,9 +142,9 @@ TEST_F(UpdateCheck, EndlessManifestBodyIsCutOffAtItsLimit) {
 class ThrowingClient final : public HttpClient {
 public:
   explicit ThrowingClient(std::function<void()> raise) : raise_(std::move(raise)) {}
-  std::optional<std::string> get(const std::string&, ResponseHandler&) override {
+  Status get(const std::string&, ResponseHandler&) override {
     raise_();
-    return std::nullopt;
+    return Done{};
   }
 
 private:

@@ -15,13 +15,13 @@ using testing::TestServer;
 
 class Collect final : public ResponseHandler {
 public:
-  std::optional<std::string> on_status(int code) override {
+  Status on_status(int code) override {
     status = code;
-    return std::nullopt;
+    return Done{};
   }
-  std::optional<std::string> on_body(std::span<const std::uint8_t> piece) override {
+  Status on_body(std::span<const std::uint8_t> piece) override {
     body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    return std::nullopt;
+    return Done{};
   }
   int status = 0;
   std::string body;
@@ -32,7 +32,7 @@ TEST(UpdateHttp, DeliversStatusAndStreamedBody) {
   TestServer server;
   server.route("/big", TestServer::stream(300'000, 300'000, 'b'));
   Collect response;
-  EXPECT_EQ(update_agent()->get(server.base_url() + "/big", response), std::nullopt);
+  EXPECT_TRUE(testing::succeeded(update_agent()->get(server.base_url() + "/big", response)));
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, std::string(300'000, 'b'));
 }
@@ -45,7 +45,7 @@ TEST(UpdateHttp, UsesTheProxyFromTheEnvironment) {
   proxy.serve("http://updates.invalid/updates/latest.json", 200, "via proxy");
   proxy.serve("http://updates.invalid:80/updates/latest.json", 200, "via proxy");
   Collect response;
-  EXPECT_EQ(update_agent()->get("http://updates.invalid/updates/latest.json", response), std::nullopt);
+  EXPECT_TRUE(testing::succeeded(update_agent()->get("http://updates.invalid/updates/latest.json", response)));
   EXPECT_EQ(response.body, "via proxy");
   EXPECT_EQ(proxy.requests().size(), 1u);
 }
@@ -58,7 +58,7 @@ TEST(UpdateHttp, NoProxyHostsAreReachedDirectly) {
   const ScopedEnvironment all_proxy("ALL_PROXY", "http://127.0.0.1:9");
   const ScopedEnvironment no_proxy("NO_PROXY", "example.invalid,127.0.0.1");
   Collect response;
-  EXPECT_EQ(update_agent()->get(server.base_url() + "/direct", response), std::nullopt);
+  EXPECT_TRUE(testing::succeeded(update_agent()->get(server.base_url() + "/direct", response)));
   EXPECT_EQ(response.body, "direct");
 }
 
@@ -69,9 +69,10 @@ TEST(UpdateHttp, OverallTimeLimitStopsASlowBody) {
   server.route("/slow", TestServer::trickle(1000, 50));
   Collect response;
   const auto start = std::chrono::steady_clock::now();
-  const auto error = update_agent(HttpSettings{std::chrono::milliseconds(600)})->get(server.base_url() + "/slow", response);
+  const Status got =
+      update_agent(HttpSettings{std::chrono::milliseconds(600)})->get(server.base_url() + "/slow", response);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(error.has_value());
+  EXPECT_FALSE(got.ok());
   EXPECT_LT(response.body.size(), 1000u);
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
@@ -79,9 +80,9 @@ TEST(UpdateHttp, OverallTimeLimitStopsASlowBody) {
 TEST(UpdateHttp, ConnectionFailureGivesTheClientsText) {
   NoProxies no_proxies;
   Collect response;
-  const auto error = update_agent()->get("http://127.0.0.1:9/updates/latest.json", response);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_FALSE(error->empty());
+  const Status got = update_agent()->get("http://127.0.0.1:9/updates/latest.json", response);
+  ASSERT_FALSE(got.ok());
+  EXPECT_FALSE(got.error().empty());
   EXPECT_EQ(response.status, 0);
 }
 

@@ -44,8 +44,8 @@ protected:
   }
 
   void stage(bool attempted) {
-    ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, attempted, testing::sha256_hex(testing::read_text(staged))}),
-              std::nullopt);
+    ASSERT_TRUE(testing::succeeded(
+        write_ready(staging, Ready{"0.2.0", staged, attempted, testing::sha256_hex(testing::read_text(staged))})));
   }
 
   // The installed program is untouched and nothing was moved aside.
@@ -54,7 +54,7 @@ protected:
     EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
   }
 
-  static std::optional<std::string> fail_with(const char* text) { return std::string(text); }
+  static Status fail_with(const char* text) { return fail(text, ErrorCode::io); }
 
   // The arguments the started copy recorded, waiting for it up to 20 s.
   std::optional<std::string> started_arguments() const {
@@ -132,7 +132,7 @@ TEST_F(Install, FailedCopyPutsTheRunningExecutableBack) {
     return fail_with("disco cheio");
   };
 
-  EXPECT_EQ(install_update(context, *read_ready(staging), steps), "disco cheio");
+  EXPECT_EQ(testing::failure_text(install_update(context, *read_ready(staging), steps)), "disco cheio");
 
   expect_old_version_in_place();
   EXPECT_FALSE(fs::exists(executable.parent_path() / RESTORE_NOTE));
@@ -161,11 +161,11 @@ TEST_F(Install, OnlyTheUnchangedStagedFileIsInstalled) {
   for (const auto& c : cases) {
     testing::write_text(staged, original);
     c.tamper();
-    EXPECT_EQ(install_update(context, c.record), c.error) << c.name;
+    EXPECT_EQ(testing::failure_text(install_update(context, c.record)), c.error) << c.name;
     expect_old_version_in_place();
   }
   // A record pointing outside is not even offered at start.
-  ASSERT_EQ(write_ready(staging, Ready{"0.2.0", elsewhere, false, digest}), std::nullopt);
+  ASSERT_TRUE(testing::succeeded(write_ready(staging, Ready{"0.2.0", elsewhere, false, digest})));
   EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
   expect_old_version_in_place();
 }
@@ -178,7 +178,7 @@ TEST_F(Install, StagedFileChangedDuringTheCopyIsUndone) {
     return copy_verified(from, to, mode_from, sha256);
   };
 
-  EXPECT_EQ(install_update(context, *read_ready(staging), steps), PACKAGE_CHANGED);
+  EXPECT_EQ(testing::failure_text(install_update(context, *read_ready(staging), steps)), PACKAGE_CHANGED);
   expect_old_version_in_place();
 }
 
@@ -192,11 +192,11 @@ TEST_F(Install, FailedWayBackIsReportedAndTheNextStartPutsTheOldProgramBack) {
   broken.put_back = [](const fs::path&, const fs::path&) { return fail_with("ficheiro bloqueado"); };
   log::Capture capture;
 
-  const auto error = install_update(context, *read_ready(staging), broken);
+  const Status installed = install_update(context, *read_ready(staging), broken);
 
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("disco cheio"), std::string::npos) << *error;
-  EXPECT_NE(error->find("ficheiro bloqueado"), std::string::npos) << *error;
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("disco cheio"), std::string::npos) << installed.error();
+  EXPECT_NE(installed.error().find("ficheiro bloqueado"), std::string::npos) << installed.error();
   EXPECT_TRUE(capture.contains("ERROR nivora_app::update: atualizações: a versão anterior ficou em "));
   EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
 
@@ -219,13 +219,13 @@ TEST_F(Install, InstallAfterAFailedWayBackPutsTheOldProgramBackFirst) {
     return fail_with("disco cheio");
   };
   broken.put_back = [](const fs::path&, const fs::path&) { return fail_with("ficheiro bloqueado"); };
-  ASSERT_TRUE(install_update(context, *read_ready(staging), broken).has_value());
+  ASSERT_FALSE(install_update(context, *read_ready(staging), broken).ok());
   testing::write_text(executable, "half a program");
 
   // From the menu of the program that kept running: it must not delete the only
   // working copy before moving the executable aside again.
   stage(false);
-  EXPECT_EQ(install_update(context, *read_ready(staging)), std::nullopt);
+  EXPECT_TRUE(testing::succeeded(install_update(context, *read_ready(staging))));
 
   EXPECT_EQ(started_arguments(), "--updated\n");
   EXPECT_EQ(testing::read_text(previous_executable_path(executable)), "old version");
@@ -259,14 +259,14 @@ TEST_F(Install, CopyFailingPartWayPutsTheRunningExecutableBack) {
   const Ready record = *read_ready(staging);
   ASSERT_GT(fs::file_size(staged), 4096u);
 
-  std::optional<std::string> error;
+  bool installed = true;
   {
     // ready.json still fits; the staged executable does not.
     const FileSizeLimit limit(4096);
-    error = install_update(context, record);
+    installed = install_update(context, record).ok();
   }
 
-  ASSERT_TRUE(error.has_value());
+  ASSERT_FALSE(installed);
   EXPECT_EQ(testing::read_text(executable), "old version");
   EXPECT_FALSE(fs::exists(previous_executable_path(executable)));
   EXPECT_TRUE(read_ready(staging)->attempted);
@@ -275,9 +275,7 @@ TEST_F(Install, CopyFailingPartWayPutsTheRunningExecutableBack) {
 
 TEST_F(Install, FailuresAtStartAreLoggedAndStartGoesOn) {
   stage(false);
-  context.start_process = [](const fs::path&, const std::string&) -> std::optional<std::string> {
-    return "cannot start";
-  };
+  context.start_process = [](const fs::path&, const std::string&) { return fail_with("cannot start"); };
   log::Capture capture;
 
   EXPECT_EQ(install_pending_update(context), StartOutcome::start_normally);
@@ -294,9 +292,7 @@ TEST_F(Install, ExecutablePathThatIsNotUnicodeIsLoggedAndReportedNotThrown) {
   context.executable = executable.parent_path() / std::wstring(L"Nivora \xD800.exe");
   log::Capture capture;
 
-  const auto error = install_update(context, *read_ready(staging));
-
-  EXPECT_TRUE(error.has_value());  // nothing there to move
+  EXPECT_FALSE(install_update(context, *read_ready(staging)).ok());  // nothing there to move
   EXPECT_TRUE(capture.contains("Nivora \xEF\xBF\xBD.exe"));
   EXPECT_EQ(testing::read_text(executable), "old version");
 }
@@ -305,18 +301,19 @@ TEST_F(Install, ExecutablePathThatIsNotUnicodeIsLoggedAndReportedNotThrown) {
 TEST_F(Install, UnknownExecutableFailsAfterMarkingTheAttempt) {
   stage(false);
   context.executable.reset();
-  EXPECT_EQ(install_update(context, *read_ready(staging)), "não sei onde o app está instalado");
+  EXPECT_EQ(testing::failure_text(install_update(context, *read_ready(staging))),
+            "não sei onde o app está instalado");
   EXPECT_TRUE(read_ready(staging)->attempted);
   context.staging.reset();
-  EXPECT_EQ(install_update(context, *read_ready(staging)), "sem pasta de dados");
+  EXPECT_EQ(testing::failure_text(install_update(context, *read_ready(staging))), "sem pasta de dados");
 }
 
 TEST_F(Install, CleanStagingKeepsOnlyTheRecordedVersion) {
   fs::create_directories(staging / "0.3.0");
   testing::write_text(staging / "0.3.0" / "Nivora App.exe", "exe");
   testing::write_text(staging / "notes.txt", "mine");
-  ASSERT_EQ(write_ready(staging, Ready{"0.3.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")}),
-            std::nullopt);
+  ASSERT_TRUE(testing::succeeded(
+      write_ready(staging, Ready{"0.3.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")})));
 
   clean_staging(context);
   EXPECT_FALSE(fs::exists(staging / "0.2.0"));
@@ -324,8 +321,8 @@ TEST_F(Install, CleanStagingKeepsOnlyTheRecordedVersion) {
   EXPECT_TRUE(fs::exists(staging / "ready.json"));
 
   // A record for a version that is not newer is not usable: every folder goes.
-  ASSERT_EQ(write_ready(staging, Ready{"0.1.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")}),
-            std::nullopt);
+  ASSERT_TRUE(testing::succeeded(
+      write_ready(staging, Ready{"0.1.0", staging / "0.3.0" / "Nivora App.exe", false, testing::sha256_hex("exe")})));
   clean_staging(context);
   EXPECT_FALSE(fs::exists(staging / "0.3.0"));
   EXPECT_FALSE(fs::exists(staging / "ready.json"));

@@ -79,14 +79,14 @@ TEST_F(HostileDocument, MemoryFollowsTheTextWithinTheSizeLimit) {
 class EndlessBody final : public HttpClient {
 public:
   explicit EndlessBody(std::size_t total) : total_(total) {}
-  std::optional<std::string> get(const std::string&, ResponseHandler& handler) override {
-    if (auto error = handler.on_status(200)) return error;
+  Status get(const std::string&, ResponseHandler& handler) override {
+    if (Status handled = handler.on_status(200); !handled.ok()) return handled;
     const std::string piece(64 * KIB, '[');
     for (std::size_t sent = 0; sent < total_; sent += piece.size()) {
-      if (auto error = handler.on_body(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())))
-        return error;
+      Status handled = handler.on_body(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+      if (!handled.ok()) return handled;
     }
-    return std::nullopt;
+    return Done{};
   }
 
 private:

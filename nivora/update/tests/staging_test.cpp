@@ -37,7 +37,7 @@ protected:
 
 TEST_F(ReadyRecord, WrittenCompactInMemberOrder) {
   const Ready record{"0.2.0", utf8_to_path("C:\\Users\\ana\\Nivora App\\Nivora App.exe"), true, DIGEST};
-  ASSERT_EQ(write_ready(temp.path(), record), std::nullopt);
+  ASSERT_TRUE(testing::succeeded(write_ready(temp.path(), record)));
   EXPECT_EQ(testing::read_text(temp.path() / "ready.json"),
             R"({"version":"0.2.0","path":"C:\\Users\\ana\\Nivora App\\Nivora App.exe","attempted":true,"sha256":")" +
                 DIGEST + R"("})");
@@ -52,7 +52,7 @@ TEST_F(ReadyRecord, ReadBackWithAttemptedFalseWhenAbsent) {
   EXPECT_EQ(record->path, staged);
   EXPECT_FALSE(record->attempted);
 
-  ASSERT_EQ(write_ready(temp.path(), Ready{"0.2.0", staged, true, DIGEST}), std::nullopt);
+  ASSERT_TRUE(testing::succeeded(write_ready(temp.path(), Ready{"0.2.0", staged, true, DIGEST})));
   EXPECT_TRUE(read_ready(temp.path())->attempted);
   EXPECT_EQ(read_ready(temp.path())->sha256, DIGEST);
 }
@@ -65,7 +65,7 @@ TEST(ReadyRecordFolder, RoundTripsUnderANonAsciiDataFolder) {
   fs::create_directories(staged.parent_path());
   testing::write_text(staged, "exe");
 
-  ASSERT_EQ(write_ready(staging, Ready{"0.2.0", staged, false, testing::sha256_hex("exe")}), std::nullopt);
+  ASSERT_TRUE(testing::succeeded(write_ready(staging, Ready{"0.2.0", staged, false, testing::sha256_hex("exe")})));
   const auto record = read_ready(staging);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->path, staged);
@@ -143,7 +143,7 @@ TEST_F(ReadyRecord, LinksPlantedAtTheRecordAreReplacedNotFollowed) {
     if (error) continue;
     ++planted;
 
-    ASSERT_EQ(write_ready(temp.path(), Ready{"0.2.0", staged, false, DIGEST}), std::nullopt) << link.kind;
+    ASSERT_TRUE(testing::succeeded(write_ready(temp.path(), Ready{"0.2.0", staged, false, DIGEST}))) << link.kind;
 
     EXPECT_EQ(testing::read_text(victim), "precious") << link.kind;
     EXPECT_EQ(testing::read_text(other_victim), "precious too") << link.kind;
@@ -155,14 +155,15 @@ TEST_F(ReadyRecord, LinksPlantedAtTheRecordAreReplacedNotFollowed) {
 }
 
 TEST_F(ReadyRecord, WriteFailuresAreReported) {
-  EXPECT_EQ(write_ready(std::nullopt, Ready{"0.2.0", staged, false}), "sem pasta de dados");
-  EXPECT_TRUE(write_ready(temp.path() / "missing", Ready{"0.2.0", staged, false}).has_value());
+  EXPECT_EQ(testing::failure_text(write_ready(std::nullopt, Ready{"0.2.0", staged, false})), "sem pasta de dados");
+  EXPECT_FALSE(write_ready(temp.path() / "missing", Ready{"0.2.0", staged, false}).ok());
 #ifdef _WIN32
   const fs::path not_unicode(std::wstring(L"C:\\x\xD800.exe"));
 #else
   const fs::path not_unicode("/tmp/x\xff.exe");
 #endif
-  EXPECT_EQ(write_ready(temp.path(), Ready{"0.2.0", not_unicode, false}), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(testing::failure_text(write_ready(temp.path(), Ready{"0.2.0", not_unicode, false})),
+            "path contains invalid UTF-8 characters");
   EXPECT_FALSE(fs::exists(temp.path() / "ready.json"));
 }
 

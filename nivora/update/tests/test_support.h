@@ -2,10 +2,13 @@
 // signing documents with a key pair made at test time.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "nivora/base/result.h"
 #include "nivora/update/ed25519_sign.h"
 #include "nivora/update/manifest.h"
 
@@ -56,6 +59,19 @@ struct TestSigner {
   // The `Signed` JSON document for these exact manifest bytes.
   std::string sign(const std::string& manifest_text) const;
 };
+
+// For EXPECT_TRUE/ASSERT_TRUE: passes on success and shows the failure's text otherwise.
+template <typename T>
+::testing::AssertionResult succeeded(const Result<T>& result) {
+  if (result.ok()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "failed: " << result.error();
+}
+
+// The failure's text, to compare with the expected one; empty for a success.
+template <typename T>
+std::string failure_text(const Result<T>& result) {
+  return result.ok() ? std::string() : result.error();
+}
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal characters.
 std::string sha256_hex(const std::string& bytes);

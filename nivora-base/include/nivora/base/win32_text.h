@@ -9,8 +9,11 @@ namespace nivora::win32 {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
-// "Access is denied. (os error 5)", or "erro 5" when the system has no text; a module that keeps its own message table
+// The system's own text for an error code or HRESULT without its line end ("Access is
+// denied."); empty when there is none. A module that keeps its own message table
 // (winhttp.dll) is passed as `module`, the system's table is used otherwise.
+std::string message_text(unsigned long code, void* module = nullptr);
+// "Access is denied. (os error 5)", or "erro 5" when the system has no text.
 std::string system_message(unsigned long code, void* module = nullptr);
 // system_message(GetLastError()).
 std::string last_error_message();

@@ -27,9 +27,11 @@ struct GlobalsOffsets {
 
 using GlobalsBlock = std::array<std::byte, GLOBALS_SIZE>;
 
-// Frame size in pixels, time and scale as given; everything else from `frame`.
-// At most 32 rects and occluders are copied; the remaining slots are zero.
+// Frame size in pixels, time and scale as given; everything else from `frame`,
+// except the params slot the renderer keeps for the share of the resolution
+// smooth fields are drawn at (`smooth_scale`). At most 32 rects and occluders
+// are copied; the remaining slots are zero.
 GlobalsBlock build_globals(std::uint32_t width, std::uint32_t height, float scale, float time,
-                           const FrameOutput& frame);
+                           const FrameOutput& frame, float smooth_scale = 1.0f);
 
 }  // namespace nivora::render

@@ -5,6 +5,9 @@
 // layer size and scale. The aurora's curtains depend on the column and the time
 // only: one texel per column and curtain, every frame. The smooth noise fields
 // of tide and mist: one texel per TERMS_FIELD_DIVISOR pixels each way, every frame.
+// A smooth scale below 1 draws the aurora's and the smooth fields' texels that
+// much further apart (the program asks for it on a machine where frames cost
+// more than their budget); frost's noise is sharp and keeps one texel a pixel.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +21,14 @@ struct TermsPlan {
   bool every_frame = false;
 };
 
-// The plan for a pass number on a frame of width × height pixels (each at least 1);
-// nothing for a number that names no full-screen pass.
-std::optional<TermsPlan> terms_plan(std::uint8_t pass, std::uint32_t width, std::uint32_t height);
+// Smooth scales are kept within MIN_SMOOTH_SCALE .. 1; one that is not a number is 1.
+inline constexpr float MIN_SMOOTH_SCALE = 0.25f;
+float usable_smooth_scale(float smooth_scale);
+
+// The plan for a pass number on a frame of width × height pixels (each at least 1)
+// at a smooth scale; nothing for a number that names no full-screen pass.
+std::optional<TermsPlan> terms_plan(std::uint8_t pass, std::uint32_t width, std::uint32_t height,
+                                    float smooth_scale = 1.0f);
 
 // What a terms texture holds, so that terms that do not change are drawn once.
 struct TermsContents {
@@ -28,6 +36,7 @@ struct TermsContents {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   float scale = 0.0f;
+  float smooth_scale = 0.0f;
   bool operator==(const TermsContents&) const = default;
 };
 

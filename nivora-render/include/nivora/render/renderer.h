@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "nivora/core/frame.h"
 #include "nivora/render/gpu.h"
 #include "nivora/base/result.h"
 #include "nivora/render/pass_terms.h"
+#include "nivora/render/pass_tiles.h"
 #include "nivora/render/shader_program.h"
 
 namespace nivora::render {
@@ -20,6 +22,9 @@ namespace nivora::render {
 inline constexpr const char* LOG_TARGET = "nivora_render";
 inline constexpr std::uint32_t INITIAL_INSTANCE_CAPACITY = 256;
 inline constexpr std::uint64_t INSTANCE_STRIDE = sizeof(Instance);
+// Enough for the tiles of a 1920 × 1080 layer before any are merged.
+inline constexpr std::uint64_t INITIAL_PASS_TILE_CAPACITY = 2048;
+inline constexpr std::uint64_t PASS_TILE_STRIDE = sizeof(PassTile);
 
 struct GpuContext {
   std::shared_ptr<gpu::Instance> instance;
@@ -87,6 +92,12 @@ struct LayerRenderer {
   // cost more than their budget and raises it again when they become cheap.
   float smooth_pass_scale = 1.0f;
 
+  // The full-screen pass's rectangles (see pass_tiles.h): planned on the CPU each
+  // frame into `pass_tiles`, whose storage is kept, and drawn from `tile_buffer`.
+  std::vector<PassTile> pass_tiles;
+  std::shared_ptr<gpu::Buffer> tile_buffer;
+  std::uint64_t tile_capacity = INITIAL_PASS_TILE_CAPACITY;
+
   std::uint64_t instance_capacity = INITIAL_INSTANCE_CAPACITY;
   std::uint32_t grid_width = 1;
   std::uint32_t grid_height = 1;
@@ -120,7 +131,8 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
 
 // Uploads the frame's uniforms, grid and instances, draws the full-screen pass's
 // terms when they are due, then records and submits one render pass into
-// `target`: cleared, the optional full-screen pass, the particles. A buffer or
+// `target`: cleared, the optional full-screen pass over the tiles it may change
+// (none: no pass, nor its terms), the particles. A buffer or
 // grid texture that cannot be grown leaves the previous one (and its contents) in
 // use; a pipeline that does not compile, or a terms texture that cannot be had,
 // skips the draws that need it.

@@ -170,9 +170,7 @@ void append_layout(DBusMessageIter* iter, const sni::MenuSnapshot& s, const sni:
 }  // namespace
 
 SniTray::SniTray(CommandSink sink, std::string tooltip, HostChange on_host_change)
-    : sink_(std::move(sink)), tooltip_(std::move(tooltip)), on_host_change_(std::move(on_host_change)) {
-  for (const int size : PIXMAP_SIZES) pixmaps_.push_back(pixmap_of(draw_icon(size)));
-}
+    : sink_(std::move(sink)), tooltip_(std::move(tooltip)), on_host_change_(std::move(on_host_change)) {}
 
 SniTray::~SniTray() {
   running_ = false;
@@ -238,6 +236,8 @@ void SniTray::drop_connection() {
 }
 
 void SniTray::serve() {
+  // Drawn here rather than on the main thread; no host call is answered before.
+  for (const int size : PIXMAP_SIZES) pixmaps_.push_back(pixmap_of(draw_icon(size)));
   auto backoff = RECONNECT_FIRST_DELAY;
   while (running_) {
     DBusConnection* bus = nullptr;

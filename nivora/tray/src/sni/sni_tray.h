@@ -91,7 +91,7 @@ private:
   void clicked(std::int32_t number);
 
   CommandSink sink_;
-  std::vector<sni::Pixmap> pixmaps_;
+  std::vector<sni::Pixmap> pixmaps_;  // the bus thread's
   std::string tooltip_;
   std::mutex bus_mutex_;  // guards bus_ and service_ against the main thread's sync
   DBusConnection* bus_ = nullptr;

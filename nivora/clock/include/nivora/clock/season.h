@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "nivora/base/result.h"
 #include "nivora/core/effect.h"
 
 namespace nivora {
@@ -30,22 +30,17 @@ bool is_southern_zone(std::string_view zone_id);
 // Winter shows the aurora from 19:00 to 06:59 and frost by day.
 SeasonClock season_at(bool southern, int month, int hour);
 
-// The system's time zone id, or the reason it could not be read.
-struct ZoneLookup {
-  std::string zone;  // empty when the system names none
-  std::optional<std::string> error;
-};
-
 struct LocalTime {
   int month = 1;  // 1-12
   int hour = 0;   // 0-23
 };
 
-// The season for a looked-up zone; a failed lookup is logged and counts as northern.
-SeasonClock season_for(const ZoneLookup& zone, LocalTime time);
+// The season for a looked-up zone id; a failed lookup is logged and counts as northern.
+SeasonClock season_for(const Result<std::string>& zone, LocalTime time);
 
-// The system's zone: the Windows Runtime calendar on Windows; TZ or the /etc/localtime link elsewhere.
-ZoneLookup system_time_zone();
+// The system's zone id (empty when the system names none), or why it could not be read:
+// the Windows Runtime calendar on Windows; TZ or the /etc/localtime link elsewhere.
+Result<std::string> system_time_zone();
 // The system clock's local month and hour.
 LocalTime local_time_now();
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "nivora/base/result.h"
 #include "nivora/update/ed25519.h"
 #include "nivora/update/http.h"
 
@@ -21,9 +22,8 @@ struct UpdateContext {
   std::optional<std::filesystem::path> executable;   // the running executable
   std::function<std::unique_ptr<HttpClient>()> make_client;
   // Starts `program` with the single argument `argument` without waiting for it;
-  // the system's error text on failure.
-  std::function<std::optional<std::string>(const std::filesystem::path& program, const std::string& argument)>
-      start_process;
+  // fails with the system's error text.
+  std::function<Status(const std::filesystem::path& program, const std::string& argument)> start_process;
 
   static UpdateContext current();
 };

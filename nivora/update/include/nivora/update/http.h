@@ -8,24 +8,26 @@
 #include <span>
 #include <string>
 
+#include "nivora/base/result.h"
+
 namespace nivora::update {
 
 // Receives one response as it arrives: the status first, then the body in pieces.
-// An error text returned by either call stops the transfer and becomes the result
-// of `HttpClient::get`.
+// A failure returned by either call stops the transfer and becomes the result of
+// `HttpClient::get`.
 class ResponseHandler {
 public:
   virtual ~ResponseHandler() = default;
-  virtual std::optional<std::string> on_status(int status) = 0;
-  virtual std::optional<std::string> on_body(std::span<const std::uint8_t> piece) = 0;
+  virtual Status on_status(int status) = 0;
+  virtual Status on_body(std::span<const std::uint8_t> piece) = 0;
 };
 
 class HttpClient {
 public:
   virtual ~HttpClient() = default;
-  // Runs one GET. None when the whole body was delivered; otherwise the client's
-  // error text (connection, TLS, proxy, time limit) or the handler's.
-  virtual std::optional<std::string> get(const std::string& url, ResponseHandler& handler) = 0;
+  // Runs one GET. Succeeds when the whole body was delivered; otherwise fails with
+  // the client's error (connection, TLS, proxy, time limit) or the handler's.
+  virtual Status get(const std::string& url, ResponseHandler& handler) = 0;
 };
 
 struct HttpSettings {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "nivora/base/result.h"
 #include "nivora/update/context.h"
 #include "nivora/update/staging.h"
 
@@ -41,8 +42,8 @@ bool install_location_writable(const UpdateContext& context);
 // the old one back if that fails; when that fails too, both are reported and the
 // next start puts it back) and starts it with "--updated". On success the caller
 // must end its process at once.
-std::optional<std::string> install_update(const Ready& record);
-std::optional<std::string> install_update(const UpdateContext& context, const Ready& record);
+Status install_update(const Ready& record);
+Status install_update(const UpdateContext& context, const Ready& record);
 
 enum class StartOutcome {
   start_normally,

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "nivora/base/result.h"
+
 namespace nivora::update {
 
 inline constexpr const char* READY_FILE = "ready.json";
@@ -36,8 +38,8 @@ std::optional<Ready> read_ready(const std::optional<std::filesystem::path>& stag
 // Writes `ready.json` compact, members in the order version, path, attempted,
 // sha256, through a temporary file that replaces it in one step (a link at
 // `ready.json` is replaced, not followed). The folder itself is not created.
-std::optional<std::string> write_ready(const Ready& record);
-std::optional<std::string> write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record);
+Status write_ready(const Ready& record);
+Status write_ready(const std::optional<std::filesystem::path>& staging, const Ready& record);
 
 // Whether a version text can name a folder directly inside the staging folder
 // without reaching anything else: one non-empty path component, no separators,
