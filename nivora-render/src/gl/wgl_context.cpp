@@ -36,7 +36,9 @@ class WglContext final : public Context {
 public:
   ~WglContext() override {
     if (context != nullptr) {
-      wglMakeCurrent(nullptr, nullptr);
+      // A context replaced after a lost device goes last, while its successor is
+      // current: only a context that is still current itself is released.
+      if (wglGetCurrentContext() == context) wglMakeCurrent(nullptr, nullptr);
       wglDeleteContext(context);
     }
     if (dc != nullptr) ReleaseDC(window, dc);
