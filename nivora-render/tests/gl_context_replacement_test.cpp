@@ -15,7 +15,9 @@ namespace nivora::render {
 namespace {
 
 TEST(GlContextReplacement, ContextReleasedAfterItsSuccessorLeavesTheSuccessorDrawing) {
-  auto instance = gl::create_headless_instance();
+  // Kept for the whole process, as the program keeps its one: releasing the
+  // last EGL display unloads Mesa's driver with its allocations.
+  static const auto& instance = *new Result<std::shared_ptr<gpu::Instance>>(gl::create_headless_instance());
   ASSERT_TRUE(instance.ok()) << instance.error();
   const std::shared_ptr<OffscreenSurface> surface = gl::create_offscreen_surface();
   auto earlier = std::make_optional(create_gpu_context(instance.value(), *surface));
