@@ -74,10 +74,16 @@ Window layer_window(Display* display) {
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-double cpu_seconds(int who) {
+struct Cpu {
+  double user = 0.0;
+  double system = 0.0;
+  double total() const { return user + system; }
+};
+
+Cpu cpu_seconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
-  return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  return {seconds_of(usage.ru_utime), seconds_of(usage.ru_stime)};
 }
 
 double wall_seconds() {
@@ -121,8 +127,8 @@ bool measure(Display* display, Presentation path, const char* name, const FrameO
   }
   render::gl::wait_idle();
   const std::uint64_t read_back_before = render::window_frames_read_back();
-  const double thread_before = cpu_seconds(RUSAGE_THREAD);
-  const double process_before = cpu_seconds(RUSAGE_SELF);
+  const Cpu thread_before = cpu_seconds(RUSAGE_THREAD);
+  const Cpu process_before = cpu_seconds(RUSAGE_SELF);
   const double wall_before = wall_seconds();
   for (int i = 0; i < TIMED_FRAMES; ++i) {
     render::render_layer(context.value(), renderer.value(), 1.0f, 1.0f, frame, std::nullopt);
@@ -130,12 +136,14 @@ bool measure(Display* display, Presentation path, const char* name, const FrameO
     render::gl::wait_idle();
   }
   XSync(display, False);
-  const double thread = cpu_seconds(RUSAGE_THREAD) - thread_before;
-  const double process = cpu_seconds(RUSAGE_SELF) - process_before;
+  const Cpu thread_after = cpu_seconds(RUSAGE_THREAD);
+  const double thread = thread_after.total() - thread_before.total();
+  const double thread_system = thread_after.system - thread_before.system;
+  const double process = cpu_seconds(RUSAGE_SELF).total() - process_before.total();
   const double wall = wall_seconds() - wall_before;
   const double per_frame_ms = 1000.0 / TIMED_FRAMES;
-  std::printf("%-14s %12.2f %15.2f %9.2f %10llu\n", name, thread * per_frame_ms, (process - thread) * per_frame_ms,
-              wall * per_frame_ms,
+  std::printf("%-14s %12.2f %13.2f %15.2f %9.2f %10llu\n", name, thread * per_frame_ms,
+              thread_system * per_frame_ms, (process - thread) * per_frame_ms, wall * per_frame_ms,
               static_cast<unsigned long long>(render::window_frames_read_back() - read_back_before));
   XDestroyWindow(display, window);
   XSync(display, False);
@@ -153,7 +161,8 @@ int main() {
   const FrameOutput frame = frost_frame();
   std::printf("frost at %ux%u, %zu instances, %d frames per path; CPU and wall time in ms per frame\n", WIDTH,
               HEIGHT, frame.instances.size(), TIMED_FRAMES);
-  std::printf("%-14s %12s %15s %9s %10s\n", "path", "main thread", "other threads", "wall", "read back");
+  std::printf("%-14s %12s %13s %15s %9s %10s\n", "path", "main thread", "(in kernel)", "other threads", "wall",
+              "read back");
   bool all = measure(display, Presentation::window_surface, "window surface", frame);
   all = measure(display, Presentation::read_back, "read-back", frame) && all;
   XCloseDisplay(display);

@@ -43,7 +43,11 @@ public:
     became_current();
   }
   ~EglContext() override {
-    eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // A context replaced after a lost device goes last, while its successor is
+    // current: only a context that is still current itself is released.
+    if (eglGetCurrentContext() == context_) {
+      eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroyContext(display_->handle(), context_);
   }
 

@@ -46,10 +46,14 @@ public:
     const auto height = static_cast<unsigned>(image_->height);
     if (shared_) {
       XShmPutImage(display_, window, gc, image_, 0, 0, 0, 0, width, height, False);
+      // The server reads the shared memory when it gets to the request: the next
+      // frame is read into the same memory, so it must be done with this one first
+      // (else it could show parts of two frames). The wait is the server's copy.
+      XSync(display_, False);
     } else {
       XPutImage(display_, window, gc, image_, 0, 0, 0, 0, width, height);
+      XFlush(display_);
     }
-    XFlush(display_);
   }
 
 private:

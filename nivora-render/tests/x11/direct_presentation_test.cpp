@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST_F(PresentationPaths, AutomaticChoiceShowsTheKnownFrameOnThePathItNames) {
   const bool software = capture.contains("GPU: superfície de janela EGL recusada: o EGL X11 desenha por software");
   EXPECT_EQ(shown.frames_read_back, software ? 2u * FRAMES : 0u);
   EXPECT_TRUE(capture.contains(software ? "leitura para imagem X11" : "superfície de janela"));
+}
+
+// A lost device is replaced by a new context before the old one's objects are
+// released: releasing them must leave the new context current and drawing.
+TEST_F(PresentationPaths, ContextReleasedAfterItsSuccessorLeavesTheSuccessorDrawing) {
+  const int width = static_cast<int>(SELF_CHECK_WIDTH);
+  const int height = static_cast<int>(SELF_CHECK_HEIGHT);
+  const Window layer = window(width, height);
+  const auto instance = kept_instance(Presentation::window_surface);
+  ASSERT_TRUE(instance);
+  auto surface = instance->create_surface(source(layer));
+  ASSERT_TRUE(surface.ok()) << surface.error();
+  auto earlier = std::make_optional(create_gpu_context(instance, *surface.value()));
+  ASSERT_TRUE(earlier->ok()) << earlier->error();
+  auto successor = create_gpu_context(instance, *surface.value());
+  ASSERT_TRUE(successor.ok()) << successor.error();
+  earlier.reset();
+
+  auto renderer = create_layer_renderer(successor.value(), surface.value(), SELF_CHECK_WIDTH, SELF_CHECK_HEIGHT);
+  ASSERT_TRUE(renderer.ok()) << renderer.error();
+  render_layer(successor.value(), renderer.value(), 1.0f, 0.0f, self_check_frame(), std::nullopt);
+  const Status shown = check_self_check_pixels(rgba_of(layer, width, height));
+  EXPECT_TRUE(shown.ok()) << shown.error();
 }
 
 // A window without alpha cannot be a layer: it gets no window surface, the
