@@ -4,6 +4,7 @@
 //   x_clear           the frame's time over the clear's
 //   times_cheaper     the earlier frame's time over today's
 //   pass_times_cheaper the same without the clear both frames include
+//   drawn_share       the share of the layer today's pass is drawn over (its tiles)
 // The frames are what each effect draws on the benchmark's desktop (a dock and
 // six windows, the cursor resting over it) after twenty seconds.
 #include <benchmark/benchmark.h>

@@ -105,33 +105,31 @@ const std::shared_ptr<gpu::RenderPipeline>* pass_pipeline(LayerRenderer& r, gpu:
 
 // A terms texture at least the plan's size in the pass bind group: the one in use,
 // or a new one large enough for both (passes that take turns on a layer then
-// share one texture). False when none can be had (logged).
-bool sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPlan& plan) {
+// share one texture). Fails when none can be had, leaving the old one.
+Status sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPlan& plan) {
   std::uint32_t width = plan.width;
   std::uint32_t height = plan.height;
   if (r.terms_texture) {
-    if (r.terms_texture->width() >= width && r.terms_texture->height() >= height) return true;
+    if (r.terms_texture->width() >= width && r.terms_texture->height() >= height) return Done{};
     width = std::max(width, r.terms_texture->width());
     height = std::max(height, r.terms_texture->height());
   }
-  const auto refused = [&](const std::string& why) {
-    log::warn_unless_repeated("terms-texture", LOG_TARGET,
-                              "textura de termos {}x{} não criada, a passagem é saltada: {}", width, height,
-                              why);
-    return false;
+  const auto refused = [&](const Error& why) {
+    return with_context(why, "textura de termos " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " não criada");
   };
   auto texture = create_terms_texture(device, width, height);
-  if (!texture.ok()) return refused(texture.error());
+  if (!texture.ok()) return refused(texture.failure());
   auto view = device.create_view(texture.value());
-  if (!view.ok()) return refused(view.error());
+  if (!view.ok()) return refused(view.failure());
   auto groups = create_bind_groups(device, r, r.grid_texture, texture.value());
-  if (!groups.ok()) return refused(groups.error());
+  if (!groups.ok()) return refused(groups.failure());
   r.terms_texture = std::move(texture.value());
   r.terms_view = std::move(view.value());
   r.bind_group = std::move(groups.value().pass);
   r.terms_bind_group = std::move(groups.value().terms);
   r.terms_contents = {};
-  return true;
+  return Done{};
 }
 
 // Draws the pass's terms into the terms texture when they are due: every frame for
@@ -144,7 +142,11 @@ bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& enco
   if (!plan || !program) return false;
   PipelineSlot& slot = r.terms_pipelines[pass];
   compile_into(slot, device, r, *program);
-  if (!slot.pipeline || !sized_terms_texture(r, device, *plan)) return false;
+  if (!slot.pipeline) return false;  // logged when it failed
+  if (auto sized = sized_terms_texture(r, device, *plan); !sized.ok()) {
+    log::warn_unless_repeated("terms-texture", LOG_TARGET, "{}; a passagem é saltada", sized.error());
+    return false;
+  }
   const TermsContents wanted{pass, width, height, scale, smooth_scale};
   if (!plan->every_frame && r.terms_contents == wanted) return true;
   // The terms fill the plan's texels from the top-left corner, and one more

@@ -134,8 +134,8 @@ TEST_F(PassTerms, TermsTextureThatCannotBeCreatedSkipsThePassButNotTheParticlesA
   encode(pass_frame(PASS_FROST, 5));
   EXPECT_EQ(journal->count("draw 3"), 0u);
   EXPECT_TRUE(journal->contains("draw 4 5 0 0"));
-  EXPECT_TRUE(capture.contains("WARN nivora_render: textura de termos 256x256 não criada, a passagem é saltada: "
-                               "textura grande demais"));
+  EXPECT_TRUE(capture.contains("WARN nivora_render: textura de termos 256x256 não criada: "
+                               "textura grande demais; a passagem é saltada"));
 
   device->max_texture_dimension = 256;
   encode(pass_frame(PASS_FROST, 5));

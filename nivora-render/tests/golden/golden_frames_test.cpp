@@ -7,8 +7,10 @@
 // at them before committing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "effect_script.h"
 #include "gl_fixture.h"
@@ -56,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(EveryEffect, GoldenFrames, ::testing::ValuesIn(ALL_EFFE
 
 TEST_F(GoldenImages, PassesAndParticlesAmongAwkwardOccluders) {
   for (const ScriptedFrame& fixture : awkward_occluder_frames()) check(fixture);
+}
+
+// The governor's first step draws smooth fields at half resolution: an
+// approximation, close to the full frame but not equal to it. Prints the
+// differences; NIVORA_SMOOTH_COMPARISON=<folder> also writes each frame at full
+// and half smooth scale side by side.
+TEST_F(GoldenImages, HalfSmoothScaleStaysCloseToTheFullFrame) {
+  // A mean of half a step or a channel off by an eighth means the field was
+  // misplaced, not just coarser.
+  constexpr double MAX_MEAN_DIFFERENCE = 0.5;
+  constexpr int MAX_CHANNEL_DIFFERENCE = 32;
+  const char* comparison_dir = std::getenv("NIVORA_SMOOTH_COMPARISON");
+  for (EffectKind kind : {EffectKind::aurora, EffectKind::tide, EffectKind::mist}) {
+    for (const ScriptedFrame& scripted : scripted_frames(kind, SIZE)) {
+      SCOPED_TRACE(scripted.name);
+      const Image full = draw(scripted.frame, scripted.scale, scripted.time);
+      renderer().smooth_pass_scale = 0.5f;
+      const Image half = draw(scripted.frame, scripted.scale, scripted.time);
+      renderer().smooth_pass_scale = 1.0f;
+      double total = 0.0;
+      for (std::size_t i = 0; i < full.bytes.size(); ++i) total += std::abs(full.bytes[i] - half.bytes[i]);
+      const double mean = total / static_cast<double>(full.bytes.size());
+      const int max = full.max_difference(half);
+      std::printf("%s at half smooth scale: max difference %d, mean %.3f\n", scripted.name.c_str(), max, mean);
+      EXPECT_LE(mean, MAX_MEAN_DIFFERENCE);
+      EXPECT_LE(max, MAX_CHANNEL_DIFFERENCE);
+      if (comparison_dir == nullptr) continue;
+      std::vector<std::uint8_t> side_by_side;
+      const std::size_t row = std::size_t{full.width} * 4;
+      for (std::uint32_t y = 0; y < full.height; ++y) {
+        side_by_side.insert(side_by_side.end(), full.bytes.begin() + y * row, full.bytes.begin() + (y + 1) * row);
+        side_by_side.insert(side_by_side.end(), half.bytes.begin() + y * row, half.bytes.begin() + (y + 1) * row);
+      }
+      const Status written = write_rgba_png(std::string(comparison_dir) + "/" + scripted.name + "_full_half.png",
+                                            {full.width * 2, full.height, side_by_side});
+      EXPECT_TRUE(written.ok()) << written.error();
+    }
+  }
 }
 }  // namespace
 }  // namespace nivora::render
