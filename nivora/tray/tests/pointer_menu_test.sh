@@ -15,29 +15,10 @@ if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >
   echo "skipped: needs an X display and xdotool"
   exit "$skip_status"
 fi
-rm -rf "$out"
-mkdir -p "$out/home/.config/Nivora App" "$out/home/run"
-chmod 700 "$out/home/run"
-home=$out/home
-log="$home/.local/share/Nivora App/nivora.log"
+source "$(dirname "$0")/program_home.sh"
 prefs="$home/.config/Nivora App/prefs.json"
 app=""
 trap '[[ -n $app ]] && kill "$app" 2>/dev/null; true' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  cat "$log" 2>/dev/null || true
-  exit 1
-}
-until_true() {  # SECONDS COMMAND...
-  local seconds=$1
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 # "W H" of a mapped top-level window (not the one-pixel anchor) whose corner is at X,Y.
 window_at() {
   local id size

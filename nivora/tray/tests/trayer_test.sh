@@ -15,29 +15,10 @@ if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >
   echo "skipped: needs an X display, xdotool and trayer"
   exit "$skip_status"
 fi
-rm -rf "$out"
-mkdir -p "$out/home/.config/Nivora App" "$out/home/run"
-chmod 700 "$out/home/run"
-home=$out/home
-log="$home/.local/share/Nivora App/nivora.log"
+source "$(dirname "$0")/program_home.sh"
 app=""
 tray=""
 trap '[[ -n $app ]] && kill "$app" 2>/dev/null; [[ -n $tray ]] && kill "$tray" 2>/dev/null; true' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  cat "$log" 2>/dev/null || true
-  exit 1
-}
-until_true() {  # SECONDS COMMAND...
-  local seconds=$1
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 start_tray() {
   # A dark panel at the top right, 32 pixels high: the icon is drawn over its colour.
   trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
