@@ -1,15 +1,6 @@
 // Mist: drifting fog from the grid of densities.
-#ifdef NIVORA_VERTEX
-layout(location = TILE_ATTRIBUTE_RECT) in vec4 i_tile;
-layout(location = TILE_ATTRIBUTE_OCCLUDERS) in uint i_occluders;
-layout(location = 0) flat out uint v_occluders;
-void main() {
-  gl_Position = vs_tile(gl_VertexIndex, i_tile);
-  v_occluders = i_occluders;
-}
-#else
-layout(location = 0) flat in uint v_occluders;
-layout(location = 0) out vec4 out_color;
+#include "stages/tiled_pass.glsl"
+#ifndef NIVORA_VERTEX
 
 // Where nothing is drawn the pixel is discarded rather than returned transparent:
 // the pass is the first thing drawn on the cleared layer, so both leave
