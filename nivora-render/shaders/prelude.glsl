@@ -41,20 +41,23 @@ vec4 terms_texel(ivec2 texel) { return texelFetch(sampler2D(terms_tex, grid_samp
 // The share of the layer's resolution smooth fields are drawn at (1: full).
 float smooth_scale() { return frame_param(PARAM_SMOOTH_SCALE); }
 
-// Layer pixels between two texels of a smooth field: TERMS_FIELD_DIVISOR at full
-// resolution, more while the program saves work.
-float field_spacing() { return TERMS_FIELD_DIVISOR / smooth_scale(); }
+// Layer pixels between two texels of a smooth field whose full-quality spacing is
+// `full_spacing`: more while the program saves work.
+float field_spacing(float full_spacing) { return full_spacing / smooth_scale(); }
 
-// A smooth field drawn at one texel per field_spacing() pixels each way, filtered at
-// the pixel. Texel i holds the field at pixel position (i + 0.5) * field_spacing();
-// the texture may have more texels than the field.
-vec4 terms_field(vec2 px) {
+// The aurora's field: its curtains are laid out in shares of the layer height.
+float aurora_field_spacing() { return field_spacing(max(1.0, g.size.y / AURORA_FIELD_ROWS)); }
+
+// A smooth field drawn at one texel per `spacing` pixels each way, filtered at the
+// pixel. Texel i holds the field at pixel position (i + 0.5) * spacing; the
+// texture may have more texels than the field.
+vec4 terms_field(vec2 px, float spacing) {
   vec2 texels = vec2(textureSize(sampler2D(terms_tex, grid_samp), 0));
-  return texture(sampler2D(terms_tex, grid_samp), px / (field_spacing() * texels));
+  return texture(sampler2D(terms_tex, grid_samp), px / (spacing * texels));
 }
 
 // The pixel position whose field value a terms program draws at `texel_centre`.
-vec2 field_pixel(vec2 texel_centre) { return texel_centre * field_spacing(); }
+vec2 field_pixel(vec2 texel_centre, float spacing) { return texel_centre * spacing; }
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
@@ -117,15 +120,21 @@ float visibility_between(vec2 px, uint begin, uint end) {
   return vis;
 }
 
+// The number of the lowest bit set in `bits` (not 0). findLSB is not in GLSL 3.30;
+// a power of two is exact in a float and its log2 a whole number.
+int lowest_bit(uint bits) { return int(log2(float(bits & (~bits + 1u))) + 0.5); }
+
 // How much of the pixel the occluders of the set `near` (bit k: occluder k) leave
 // uncovered. The set is the same for every pixel of a full-screen pass's
-// rectangle, so the GPU reads only the occluders of its bits.
+// rectangle, so the GPU reads only the occluders of its bits, one bit a turn: a
+// software rasteriser runs a loop's whole body for every pixel of a block, also
+// where the pixel skips it.
 float visibility_of(vec2 px, uint near) {
   float vis = 1.0;
-  for (uint k = 0u; (near >> k) != 0u; k++) {
-    if (((near >> k) & 1u) == 0u) continue;
-    if (box_apart(px, px, g.occluders[k], 0.5)) continue;
-    float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
+  for (uint left = near; left != 0u; left &= left - 1u) {
+    vec4 r = g.occluders[lowest_bit(left)];
+    if (box_apart(px, px, r, 0.5)) continue;
+    float d = rounded_rect_distance(px, r, g.occluder_radius);
     vis = min(vis, smoothstep(-0.5, 0.5, d));
   }
   return vis;
