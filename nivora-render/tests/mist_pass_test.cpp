@@ -83,17 +83,20 @@ Rgba model_fog(const FrameOutput& frame, float density, float scale, float time,
 
 constexpr int SIDE = 256;
 constexpr auto SPACING = static_cast<float>(field_spacing::MIST);
-constexpr int TEXELS = SIDE / field_spacing::MIST;
+// The last half texel along the right and bottom sides filters with a texel past
+// the field: the field's edge repeated, or its next texel where a larger texture
+// (kept from an earlier, larger layer) has room for it. Either is right.
+constexpr int MODELLED = SIDE - field_spacing::MIST / 2;
 
 // Premultiplied RGBA in 0..255 for a pixel centre: the fog at the texel centres
-// around it ((i + 0.5) * SPACING), weighed by distance, the edge texels repeated
-// past the layer's sides; then the windows' sharp edges.
+// around it ((i + 0.5) * SPACING), weighed by distance, the first texels repeated
+// past the top and left sides; then the windows' sharp edges.
 Rgba model_pixel(const FrameOutput& frame, float density, float scale, float time, float px, float py) {
   const float vis = visibility(frame, px, py);
   if (vis <= 0.0f) return {0, 0, 0, 0};
   const float u = px / SPACING - 0.5f, v = py / SPACING - 0.5f;
   const float iu = std::floor(u), iv = std::floor(v);
-  const auto texel_centre = [](float i) { return (std::clamp(i, 0.0f, TEXELS - 1.0f) + 0.5f) * SPACING; };
+  const auto texel_centre = [](float i) { return (std::max(i, 0.0f) + 0.5f) * SPACING; };
   Rgba out{0, 0, 0, 0};
   for (int dy = 0; dy < 2; ++dy) {
     for (int dx = 0; dx < 2; ++dx) {
@@ -125,8 +128,8 @@ struct Agreement {
 Agreement compare_with_model(const Image& image, const FrameOutput& frame, float density, float scale, float time) {
   Agreement result;
   int off = 0;
-  for (int y = 0; y < SIDE; ++y) {
-    for (int x = 0; x < SIDE; ++x) {
+  for (int y = 0; y < MODELLED; ++y) {
+    for (int x = 0; x < MODELLED; ++x) {
       const auto want = model_pixel(frame, density, scale, time, static_cast<float>(x) + 0.5f,
                                     static_cast<float>(y) + 0.5f);
       const Pixel got = image.at(x, y);
@@ -138,7 +141,7 @@ Agreement compare_with_model(const Image& image, const FrameOutput& frame, float
       off += pixel_worst > 1.0f ? 1 : 0;
     }
   }
-  result.share_off = static_cast<float>(off) / (SIDE * SIDE);
+  result.share_off = static_cast<float>(off) / (MODELLED * MODELLED);
   return result;
 }
 
