@@ -120,21 +120,15 @@ float visibility_between(vec2 px, uint begin, uint end) {
   return vis;
 }
 
-// The number of the lowest bit set in `bits` (not 0). findLSB is not in GLSL 3.30;
-// a power of two is exact in a float and its log2 a whole number.
-int lowest_bit(uint bits) { return int(log2(float(bits & (~bits + 1u))) + 0.5); }
-
 // How much of the pixel the occluders of the set `near` (bit k: occluder k) leave
 // uncovered. The set is the same for every pixel of a full-screen pass's
-// rectangle, so the GPU reads only the occluders of its bits, one bit a turn: a
-// software rasteriser runs a loop's whole body for every pixel of a block, also
-// where the pixel skips it.
+// rectangle, so the GPU reads only the occluders of its bits.
 float visibility_of(vec2 px, uint near) {
   float vis = 1.0;
-  for (uint left = near; left != 0u; left &= left - 1u) {
-    vec4 r = g.occluders[lowest_bit(left)];
-    if (box_apart(px, px, r, 0.5)) continue;
-    float d = rounded_rect_distance(px, r, g.occluder_radius);
+  for (uint k = 0u; (near >> k) != 0u; k++) {
+    if (((near >> k) & 1u) == 0u) continue;
+    if (box_apart(px, px, g.occluders[k], 0.5)) continue;
+    float d = rounded_rect_distance(px, g.occluders[k], g.occluder_radius);
     vis = min(vis, smoothstep(-0.5, 0.5, d));
   }
   return vis;
