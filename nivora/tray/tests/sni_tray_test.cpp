@@ -230,7 +230,7 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
   menu.refresh(in);
   std::mutex mutex;
   std::vector<std::string> commands;
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string id) {
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string id) {
     std::lock_guard lock(mutex);
     commands.push_back(std::move(id));
   });
@@ -278,7 +278,7 @@ TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirst
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   EXPECT_TRUE(eventually([&] { return lines.contains("sem área de notificação (StatusNotifierWatcher)"); }));
   for (int appearance = 1; appearance <= 2; ++appearance) {
@@ -295,7 +295,7 @@ TEST_F(SniTrayTest, TheIconComesDrawnAtEachPanelSizeWithAlphaFirst) {
   Host host(/*with_watcher=*/true);
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   DBusMessage* call = dbus_message_new_method_call(host.registered().c_str(), "/StatusNotifierItem",
@@ -349,7 +349,7 @@ TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenIt
   fakes::TestTrayManager manager({});
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   // The program's loop runs GLib's main context, where the XEmbed icon lives.
   const auto pumped = [&](const std::function<bool()>& done) {
@@ -438,7 +438,7 @@ TEST_F(SniTrayTest, MalformedHugeOrUnknownCallsGetAnErrorAndTheItemKeepsServing)
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string) { ++commands; });
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
@@ -489,7 +489,7 @@ TEST_F(SniTrayTest, FloodsOfCallsAreAnsweredAndClicksAreCoalesced) {
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string) { ++commands; });
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
@@ -526,7 +526,7 @@ TEST_F(SniTrayTest, ALostBusIsLoggedAndTheItemComesBackWithTheBus) {
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   bus_->stop();
   EXPECT_TRUE(eventually([&] { return lines.contains("ligação ao barramento de sessão perdida"); }));

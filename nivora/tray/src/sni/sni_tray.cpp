@@ -6,6 +6,7 @@
 #include <array>
 
 #include "nivora/log.h"
+#include "nivora/tray/icon_image.h"
 
 namespace nivora::tray {
 namespace {
