@@ -9,6 +9,7 @@
 
 #include "d3d11/d3d11_objects.h"
 #include "d3d11/surfaces.h"
+#include "nivora/core/shader_contract.h"
 #include "nivora/log.h"
 #include "shader_sources.h"
 
