@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "menu_snapshot.h"
@@ -71,10 +72,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
-// The host's side: a watcher that accepts registrations, and calls into the item.
+// The host's side: a watcher that accepts registrations, and calls into the item. A
+// watcher may say whether a host that shows items is registered; by default it does not
+// answer that question.
 class Host {
 public:
-  explicit Host(bool with_watcher) {
+  explicit Host(bool with_watcher, std::optional<bool> host_registered = std::nullopt)
+      : host_registered_(host_registered) {
     connection_ = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
     if (connection_ == nullptr) return;
     if (with_watcher) {
@@ -100,9 +104,23 @@ public:
   }
   DBusConnection* connection() const { return connection_; }
 
+  // A panel that shows items starts beside the watcher.
+  void host_starts() {
+    {
+      std::lock_guard lock(mutex_);
+      host_registered_ = true;
+    }
+    DBusMessage* signal = dbus_message_new_signal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                                  "StatusNotifierHostRegistered");
+    dbus_connection_send(connection_, signal, nullptr);
+    dbus_connection_flush(connection_);
+    dbus_message_unref(signal);
+  }
+
 private:
   static DBusHandlerResult on_message(DBusConnection* c, DBusMessage* m, void* data) {
     auto* self = static_cast<Host*>(data);
+    if (dbus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "Get")) return self->property(c, m);
     if (!dbus_message_is_method_call(m, "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem")) {
       return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
@@ -118,11 +136,35 @@ private:
     return DBUS_HANDLER_RESULT_HANDLED;
   }
 
+  DBusHandlerResult property(DBusConnection* c, DBusMessage* m) {
+    std::optional<bool> answer;
+    {
+      std::lock_guard lock(mutex_);
+      answer = host_registered_;
+    }
+    DBusMessage* reply = nullptr;
+    if (answer) {
+      reply = dbus_message_new_method_return(m);
+      DBusMessageIter args, variant;
+      dbus_message_iter_init_append(reply, &args);
+      dbus_message_iter_open_container(&args, DBUS_TYPE_VARIANT, "b", &variant);
+      const dbus_bool_t value = *answer ? TRUE : FALSE;
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
+      dbus_message_iter_close_container(&args, &variant);
+    } else {
+      reply = dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD, "no properties here");
+    }
+    dbus_connection_send(c, reply, nullptr);
+    dbus_message_unref(reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+  }
+
   DBusConnection* connection_ = nullptr;
   std::atomic<bool> running_{true};
   std::thread thread_;
   std::mutex mutex_;
   std::string registered_;
+  std::optional<bool> host_registered_;
 };
 
 // Walks a (ia{sv}av) layout and finds the entry whose label is `label`.
@@ -368,6 +410,16 @@ TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenIt
   }
   EXPECT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked again after the host left";
   EXPECT_EQ(manager.dock_requests, 2);
+
+  // A watcher whose panel shows no items takes the registration but shows nothing: the
+  // icon stays docked until a host starts.
+  log::Capture lines;
+  Host watcher_only(/*with_watcher=*/true, /*host_registered=*/false);
+  ASSERT_TRUE(pumped([&] { return !watcher_only.registered().empty(); }));
+  EXPECT_TRUE(pumped([&] { return lines.contains("não tem quem mostre ícones"); }));
+  EXPECT_NE(manager.embedded, None) << "withdrawn for a watcher without a host";
+  watcher_only.host_starts();
+  EXPECT_TRUE(pumped([&] { return manager.embedded == None; })) << "still docked after a host started";
 }
 
 // A call as any program of the session can make it: a method, its arguments, and what
