@@ -23,13 +23,15 @@ namespace {
 constexpr std::uint32_t WIDTH = 1920;
 constexpr std::uint32_t HEIGHT = 1080;
 
-// v_pick is the same for every pixel, as a particle's per-instance values are.
+// v_pick is 0 for every pixel, as a particle's per-instance values are the same
+// for all its pixels; it is not a constant the compiler could fold into the
+// fragment program.
 constexpr const char* VERTEX = R"(#version 330
 flat out uint v_pick;
 void main() {
   vec2 u = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(u * 2.0 - 1.0, 0.0, 1.0);
-  v_pick = 0u;
+  v_pick = uint(gl_VertexID) / 16u;
 }
 )";
 
