@@ -24,8 +24,8 @@ const char* program_name(ShaderProgram program) {
   return "?";
 }
 
-// Fills an empty slot with a pipeline of `program`'s kind from `sources`; a failure
-// is logged, naming `name`, and marks the slot failed so that it is not compiled again.
+// Fills `slot` with a pipeline of `program`'s kind from `sources`; a failure is
+// logged, naming `name`, and marks the slot failed so that it is not compiled again.
 void compile_with(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer, ShaderProgram program,
                   std::span<const gpu::ShaderSource> sources, const std::string& name) {
   auto created = create_program_pipeline(device, renderer, program, sources);
