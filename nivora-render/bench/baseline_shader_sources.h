@@ -2,6 +2,8 @@
 // (bench/baseline_shaders), in GLSL 330, for the pass-cost benchmark only.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "nivora/render/gpu.h"
@@ -9,7 +11,21 @@
 
 namespace nivora::render {
 
-// Particles and the four full-screen programs; no other program has an earlier text.
-std::span<const gpu::ShaderSource> baseline_shader_sources(ShaderProgram program);
+// The programs that have an earlier text: one particle program for every shape
+// and the four full-screen programs.
+enum class BaselineProgram : std::uint8_t { particles, frost, aurora, tide, mist };
+
+std::span<const gpu::ShaderSource> baseline_shader_sources(BaselineProgram program);
+
+// The earlier program of a full-screen program; nothing for the others.
+inline std::optional<BaselineProgram> baseline_full_screen(ShaderProgram program) {
+  switch (program) {
+    case ShaderProgram::frost: return BaselineProgram::frost;
+    case ShaderProgram::aurora: return BaselineProgram::aurora;
+    case ShaderProgram::tide: return BaselineProgram::tide;
+    case ShaderProgram::mist: return BaselineProgram::mist;
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace nivora::render

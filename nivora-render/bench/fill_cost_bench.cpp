@@ -24,10 +24,15 @@ namespace {
 constexpr std::uint32_t WIDTH = 1920;
 constexpr std::uint32_t HEIGHT = 1080;
 
+// v_pick is 0 for every pixel, as a particle's per-instance values are the same
+// for all its pixels; it is not a constant the compiler could fold into the
+// fragment program.
 constexpr const char* VERTEX = R"(#version 330
+flat out uint v_pick;
 void main() {
   vec2 u = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   gl_Position = vec4(u * 2.0 - 1.0, 0.0, 1.0);
+  v_pick = uint(gl_VertexID) / 16u;
 }
 )";
 
@@ -39,6 +44,7 @@ layout(std140) uniform Globals {
 } g;
 uniform sampler2D SPIRV_Cross_Combinedgrid_texgrid_samp;
 uniform sampler2D SPIRV_Cross_Combinedterms_texgrid_samp;
+flat in uint v_pick;
 layout(location = 0) out vec4 out_color;
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
@@ -127,6 +133,33 @@ const std::array PROBES{
           "void main() { if (in_checker_half()) discard; out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
     Probe{"heavy_noise_checker_returned",
           "void main() { if (in_checker_half()) { out_color = vec4(0.0); return; } out_color = vec4(heavy(gl_FragCoord.xy)) * 0.5; }"},
+    // The expensive noise in one of four arms, chosen by a value every pixel of the
+    // draw shares: whether the pixels pay for the arms they do not take (a shader
+    // holding every particle shape chose its shape so).
+    Probe{"heavy_noise_one_of_four_arms_by_flat_input",
+          R"(void main() {
+  vec2 p = gl_FragCoord.xy;
+  float v;
+  switch (v_pick) {
+    case 0u: v = heavy(p); break;
+    case 1u: v = heavy(p * 1.3); break;
+    case 2u: v = heavy(p * 1.7); break;
+    default: v = heavy(p * 2.1); break;
+  }
+  out_color = vec4(v) * 0.5;
+})"},
+    Probe{"heavy_noise_one_of_four_arms_by_uniform",
+          R"(void main() {
+  vec2 p = gl_FragCoord.xy;
+  float v;
+  switch (g.occluder_count & 3u) {
+    case 0u: v = heavy(p); break;
+    case 1u: v = heavy(p * 1.3); break;
+    case 2u: v = heavy(p * 1.7); break;
+    default: v = heavy(p * 2.1); break;
+  }
+  out_color = vec4(v) * 0.5;
+})"},
     // A uniform-indexed loop over the 32 occluder slots with a box test, as the
     // occlusion walk does; the slots hold no rectangle, so only the loop runs.
     Probe{"uniform_loop_32",

@@ -102,7 +102,7 @@ const FrameOutput& frame_named(const std::string& name) {
 struct Gpu {
   bench::HeadlessGpu& shared;
   std::optional<LayerRenderer> earlier;
-  std::array<std::shared_ptr<gpu::RenderPipeline>, 5> earlier_pipelines;  // by ShaderProgram
+  std::array<std::shared_ptr<gpu::RenderPipeline>, 5> earlier_pipelines;  // by BaselineProgram
   std::shared_ptr<gpu::TextureView> target;
 };
 
@@ -120,9 +120,10 @@ Gpu& gpu() {
     g->target = device.create_view(target.value()).value();
     for (ShaderProgram program : {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora,
                                   ShaderProgram::tide, ShaderProgram::mist}) {
-      auto pipeline = create_program_pipeline(device, earlier.value(), program, baseline_shader_sources(program));
+      const BaselineProgram baseline = baseline_full_screen(program).value_or(BaselineProgram::particles);
+      auto pipeline = create_program_pipeline(device, earlier.value(), program, baseline_shader_sources(baseline));
       if (!pipeline.ok()) return g;
-      g->earlier_pipelines[static_cast<std::size_t>(program)] = pipeline.value();
+      g->earlier_pipelines[static_cast<std::size_t>(baseline)] = pipeline.value();
     }
     g->earlier = std::move(earlier.value());
     return g;
@@ -153,11 +154,11 @@ void draw_earlier(Gpu& g, const FrameOutput& frame) {
   pass->set_viewport(0.0f, 0.0f, static_cast<float>(WIDTH), static_cast<float>(HEIGHT), 0.0f, 1.0f);
   pass->set_bind_group(0, r.bind_group);
   if (const auto program = full_screen_program(frame.pass)) {
-    pass->set_pipeline(g.earlier_pipelines[static_cast<std::size_t>(*program)]);
+    pass->set_pipeline(g.earlier_pipelines[static_cast<std::size_t>(*baseline_full_screen(*program))]);
     pass->draw(3, 1, 0, 0);
   }
   if (n > 0) {
-    pass->set_pipeline(g.earlier_pipelines[static_cast<std::size_t>(ShaderProgram::particles)]);
+    pass->set_pipeline(g.earlier_pipelines[static_cast<std::size_t>(BaselineProgram::particles)]);
     pass->set_vertex_buffer(0, r.instance_buffer, 0, r.instance_buffer->size());
     pass->draw(4, n, 0, 0);
   }

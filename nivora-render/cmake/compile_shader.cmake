@@ -5,7 +5,8 @@
 # Programs may #include files relative to the shader folder (the shape families).
 #
 # Inputs: GLSLANG, SPIRV_CROSS, PRELUDE, PROGRAM, NAME, OUT_DIR, INCLUDE_DIR, and
-# GENERATED_DIR (the build's generated includes).
+# GENERATED_DIR (the build's generated includes); optional DEFINE, a preprocessor
+# name defined for both stages (how one text makes several programs).
 file(READ ${PRELUDE} prelude_text)
 file(READ ${PROGRAM} program_text)
 set(combined ${OUT_DIR}/${NAME}.glsl)
@@ -26,6 +27,9 @@ foreach(stage vert frag)
     set(define -DNIVORA_VERTEX)
   else()
     set(define -DNIVORA_FRAGMENT)
+  endif()
+  if(DEFINE)
+    list(APPEND define -D${DEFINE})
   endif()
   # The OpenGL texts get the render-target uniform (GL rows go bottom-up, so the
   # backend decides per target how clip y maps onto memory rows).

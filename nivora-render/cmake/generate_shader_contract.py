@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the C++ header and the GLSL include of the shader contract.
 
-Usage: generate_shader_contract.py TABLE_DIR CPP_HEADER GLSL_INCLUDE
-Files are rewritten only when their text changes, so a configure run that
+Usage: generate_shader_contract.py TABLE_DIR CPP_HEADER GLSL_INCLUDE CMAKE_LIST
+CMAKE_LIST sets NIVORA_SHAPE_NAMES, the shape names in id order: the build makes
+one particle program per shape. Files are rewritten only when their text changes, so a configure run that
 changes nothing rebuilds nothing.
 """
 import os
@@ -140,6 +141,13 @@ def glsl_include():
     return "\n".join(out) + "\n"
 
 
+def cmake_list():
+    by_id = sorted((number, name) for _, shapes in table.SHAPE_FAMILIES for name, number in shapes)
+    names = ";".join(name.lower() for _, name in by_id)
+    return (f"# {HEADER_NOTE}\n"
+            f'set(NIVORA_SHAPE_NAMES "{names}" CACHE INTERNAL "shape names in id order")\n')
+
+
 def write_if_changed(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     try:
@@ -153,11 +161,12 @@ def write_if_changed(path, text):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         fail(__doc__)
     check()
     write_if_changed(sys.argv[2], cpp_header())
     write_if_changed(sys.argv[3], glsl_include())
+    write_if_changed(sys.argv[4], cmake_list())
 
 
 if __name__ == "__main__":

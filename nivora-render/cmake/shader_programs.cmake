@@ -13,7 +13,8 @@
 #     COMPILE_COMMENT <text>     said before each program's name
 #     EMBED_COMMENT <text>)
 #
-# In ARGS and DEPENDS, "<name>" stands for the program's name.
+# In ARGS and DEPENDS, "<name>" stands for the program's name and "<NAME>" for it
+# in upper case.
 set(_nivora_embed_script ${CMAKE_CURRENT_LIST_DIR}/embed_shaders.cmake)
 
 function(nivora_shader_programs)
@@ -26,7 +27,9 @@ function(nivora_shader_programs)
     foreach(suffix ${arg_OUTPUTS})
       list(APPEND outputs ${arg_OUT_DIR}/${name}.${suffix})
     endforeach()
+    string(TOUPPER "${name}" upper_name)
     string(REPLACE "<name>" "${name}" args "${arg_ARGS}")
+    string(REPLACE "<NAME>" "${upper_name}" args "${args}")
     string(REPLACE "<name>" "${name}" depends "${arg_DEPENDS}")
     add_custom_command(
       OUTPUT ${outputs}

@@ -1,11 +1,16 @@
 // Particles: one instanced quad per Instance record, drawn as a procedural shape.
+//
+// Each particle program draws one shape, named at build time by a PARTICLE_SHAPE_<NAME>
+// definition; the renderer draws each run of instances of one shape with that shape's
+// program. A software rasteriser (llvmpipe) runs every arm of a branch on the instance's
+// shape under a lane mask, so one program holding every shape made each pixel pay for
+// all of them. The droplet's program also draws ids that name no shape.
 
 #ifdef NIVORA_VERTEX
 layout(location = ATTRIBUTE_POS) in vec2 i_pos;
 layout(location = ATTRIBUTE_SIZE) in float i_size;
 layout(location = ATTRIBUTE_ROT) in float i_rot;
 layout(location = ATTRIBUTE_COLOR) in vec4 i_color;
-layout(location = ATTRIBUTE_SHAPE) in uint i_shape;
 layout(location = ATTRIBUTE_SEED) in float i_seed;
 layout(location = ATTRIBUTE_AUX) in float i_aux;
 layout(location = ATTRIBUTE_LAYER) in float i_layer;
@@ -17,7 +22,6 @@ layout(location = ATTRIBUTE_LAYER) in float i_layer;
 // Everything except uv is constant over an instance, so it is not interpolated.
 layout(location = 0) VARYING vec2 v_uv;
 layout(location = 1) flat VARYING vec4 v_color;
-layout(location = 2) flat VARYING uint v_shape;
 layout(location = 3) flat VARYING float v_seed;
 layout(location = 4) flat VARYING float v_size_px;
 layout(location = 5) flat VARYING float v_aspect;
@@ -28,16 +32,19 @@ layout(location = 6) flat VARYING uvec2 v_occluders;
 // Rasterised pixel centres lie inside the quad; this margin also covers rounding.
 const float QUAD_BOUND_MARGIN = 1.0;
 
-
-bool is_stretched(uint shape) {
-  return shape == SHAPE_ID_CRUST || shape == SHAPE_ID_ICICLE || shape == SHAPE_ID_PLOW || shape == SHAPE_ID_SNOW_SEGMENT;
-}
+// Shapes whose quad is aux times wider than high (when aux > 0).
+#if defined(PARTICLE_SHAPE_CRUST) || defined(PARTICLE_SHAPE_ICICLE) || defined(PARTICLE_SHAPE_PLOW) || \
+    defined(PARTICLE_SHAPE_SNOW_SEGMENT)
+const bool STRETCHED = true;
+#else
+const bool STRETCHED = false;
+#endif
 
 #ifdef NIVORA_VERTEX
 void main() {
   int vi = gl_VertexIndex;
   vec2 corner = vec2((vi & 1) == 0 ? -1.0 : 1.0, (vi & 2) == 0 ? -1.0 : 1.0);
-  float aspect = (is_stretched(i_shape) && i_aux > 0.0) ? i_aux : 1.0;
+  float aspect = (STRETCHED && i_aux > 0.0) ? i_aux : 1.0;
   vec2 offset = vec2(corner.x * aspect, corner.y) * i_size;
   float c = cos(i_rot);
   float s = sin(i_rot);
@@ -48,7 +55,6 @@ void main() {
   v_occluders = occluders_near(i_pos - half_extent, i_pos + half_extent, i_layer);
   v_uv = vec2(corner.x, -corner.y);
   v_color = i_color;
-  v_shape = i_shape;
   v_seed = i_seed;
   v_size_px = i_size;
   v_aspect = aspect;
@@ -57,195 +63,80 @@ void main() {
 #else
 layout(location = 0) out vec4 out_color;
 
-float seg_dist(vec2 p, vec2 a, vec2 b) {
-  vec2 pa = p - a;
-  vec2 ba = b - a;
-  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
-  return length(pa - ba * h);
-}
-float sd_seg(vec2 p, vec2 a, vec2 b) { return seg_dist(p, a, b); }
-
-float sd_box(vec2 p, vec2 c, vec2 h, float r) {
-  vec2 q = abs(p - c) - (h - r);
-  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-}
-
-float sd_disc(vec2 p, vec2 c, float r) { return length(p - c) - r; }
-float sd_ellipse(vec2 p, vec2 c, vec2 radii) { return length((p - c) / radii) - 1.0; }
-
-// Paints one primitive of a layered shape over acc (colours are straight inside a shape).
-vec4 layer_on(vec4 acc, float d, float e, vec3 colour) {
-  float a = 1.0 - smoothstep(-e, e, d);
-  return vec4(mix(acc.rgb, colour, a), max(acc.a, a));
-}
-
-vec2 rot2(vec2 p, float angle) {
-  float c = cos(angle);
-  float s = sin(angle);
-  return vec2(c * p.x - s * p.y, s * p.x + c * p.y);
-}
-
-vec3 pastel(float seed) {
-  float k = fract(seed * 0.618);
-  if (k < 0.25) return vec3(0.98, 0.78, 0.80);
-  if (k < 0.5) return vec3(0.99, 0.88, 0.74);
-  if (k < 0.75) return vec3(0.96, 0.94, 0.88);
-  return vec3(0.92, 0.80, 0.92);
-}
-
-vec4 shard_shape(vec2 uv, float seed, float aa, vec3 tint) {
-  float d = abs(uv.x) / 0.38 + abs(uv.y);
-  float opacity = 1.0 - smoothstep(1.0 - 2.0 * aa, 1.0, d);
-  float brightness = uv.x * 0.6 + uv.y * 0.3 > 0.0 ? 1.0 : 0.72;
-  float glint = smoothstep(0.85, 1.0, fract(seed)) * 0.3;
-  return vec4(tint * brightness + glint, opacity * 0.9);
-}
-
-vec4 crust_shape(vec2 uv, float aa, float aspect, vec3 tint) {
-  vec2 p = vec2(uv.x * aspect, uv.y);
-  float r = min(aspect, 1.0) * 0.95;
-  vec2 q = abs(p) - (vec2(aspect, 1.0) - r);
-  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-  float opacity = 1.0 - smoothstep(-2.0 * aa, 0.0, d);  // the soft edge lies inside the quad
-  vec3 colour = tint * mix(vec3(0.82, 0.88, 0.97), vec3(1.0), smoothstep(-1.0, 0.4, uv.y));
-  return vec4(colour, opacity);
-}
-
-vec4 icicle_shape(vec2 uv, float seed, float e, vec3 tint) {
-  float t = (uv.y + 1.0) / 2.0;  // 1 at the base, 0 at the tip
-  float wobble = 0.06 * sin(9.0 * uv.y + seed);
-  float width = t * (0.9 + wobble) + 0.04;
-  float opacity = 1.0 - smoothstep(width - 1.5 * e, width, abs(uv.x));
-  // Mirrored rising smoothstep: GLSL leaves edge0 > edge1 undefined.
-  float shine = 0.45 * (1.0 - smoothstep(0.0, 0.15, abs(uv.x + 0.35 * width)));
-  return vec4(tint * (0.82 + 0.18 * t) + shine, opacity * (0.7 + 0.3 * t));
-}
-
-vec4 flake_shape(vec2 uv) { return vec4(vec3(1.0), 1.0 - smoothstep(0.35, 1.0, length(uv))); }
-
-vec4 droplet_shape(vec2 uv) { return vec4(vec3(1.0), 1.0 - smoothstep(0.55, 1.0, length(uv))); }
-
-vec4 plow_shape(vec2 uv, float direction, float aspect, float e) {
-  vec2 p = vec2(uv.x * aspect * sign(direction + 0.0001), uv.y);
-  const vec3 orange = vec3(0.98, 0.62, 0.16);
-  const vec3 dark_orange = vec3(0.86, 0.48, 0.10);
-  const vec3 steel = vec3(0.62, 0.66, 0.72);
-  const vec3 tyre = vec3(0.16, 0.16, 0.18);
-  vec4 acc = vec4(0.0);
-  acc = layer_on(acc, sd_box(p, vec2(-0.62, -0.18), vec2(0.95, 0.36), 0.12), e, orange);
-  acc = layer_on(acc, sd_box(p, vec2(-0.62, 0.22), vec2(0.85, 0.06), 0.03), e, dark_orange);
-  acc = layer_on(acc, sd_box(p, vec2(0.55, 0.12), vec2(0.45, 0.62), 0.16), e, orange);
-  acc = layer_on(acc, sd_box(p, vec2(0.62, 0.32), vec2(0.28, 0.24), 0.07), e, vec3(0.72, 0.88, 1.0));
-  acc = layer_on(acc, sd_box(p, vec2(1.12, -0.42), vec2(0.18, 0.06), 0.02), e, steel * 0.8);
-  float blade = max(sd_box(p, vec2(1.48, -0.5), vec2(0.2, 0.5), 0.05), -sd_disc(p, vec2(1.95, -0.25), 0.42));
-  acc = layer_on(acc, blade, e, steel);
-  for (int w = 0; w < 2; w++) {
-    vec2 hub = w == 0 ? vec2(-1.15, -0.62) : vec2(0.55, -0.62);
-    acc = layer_on(acc, sd_disc(p, hub, 0.36), e, tyre);
-    acc = layer_on(acc, sd_disc(p, hub, 0.15), e, vec3(0.7, 0.7, 0.74));
-  }
-  // Every plow's beacon flashes in the same phase, 1.6 times a second.
-  float blink = 0.45 + 0.55 * step(0.5, fract(g.time * 1.6));
-  acc = layer_on(acc, sd_box(p, vec2(0.5, 0.8), vec2(0.13, 0.09), 0.05), e, vec3(1.0, 0.55, 0.1) * blink + 0.2);
-  acc = layer_on(acc, sd_box(p, vec2(-0.05, 0.55), vec2(0.05, 0.3), 0.02), e, vec3(0.35, 0.35, 0.38));
-  return acc;
-}
-
-// A piece of the continuous snow layer; the fluff follows screen x so neighbours join.
-vec4 snow_segment(vec2 uv, vec4 color, float seed, float size_px, float screen_x) {
-  float t = (uv.x + 1.0) / 2.0;
-  float ny = (1.0 - uv.y) / 2.0;
-  float k = 2.0 * size_px;
-  float s = g.scale;
-  float fluff = (vnoise(vec2(screen_x / (9.0 * s), 3.7)) - 0.5) * 2.2 * s
-                + (vnoise(vec2(screen_x / (3.0 * s), 9.1)) - 0.5) * 0.8 * s;
-  float top = mix(color.r, color.g, t) - fluff / k;
-  float base = mix(color.b, seed, t);
-  float e = 0.8 / k;
-  if (top >= base - e) return vec4(0.0);
-  float opacity = smoothstep(top - e, top + e, ny) * (1.0 - smoothstep(base - e, base + e, ny));
-  float depth = (ny - top) * k;
-  vec3 colour = mix(vec3(1.0), vec3(0.80, 0.87, 0.97), smoothstep(1.5 * s, 14.0 * s, depth))
-                + 0.05 * (1.0 - smoothstep(0.0, 1.5 * s, depth));
-  return vec4(min(colour, vec3(1.0)), opacity);
-}
-
-vec4 penguin_shape(vec2 uv, float direction, float anim_time, float aa) {
-  vec2 p = vec2(direction < 0.0 ? -uv.x : uv.x, uv.y);
-  const vec3 ink = vec3(0.16, 0.18, 0.26);
-  const vec3 orange = vec3(1.0, 0.62, 0.22);
-  const vec3 snow_white = vec3(0.97, 0.97, 1.0);
-  float kick = 0.08 * sin(14.0 * anim_time);
-  vec4 acc = vec4(0.0);
-  acc = layer_on(acc, sd_ellipse(p, vec2(-0.92, -0.35 + kick), vec2(0.16, 0.09)), 3.0 * aa, orange);
-  acc = layer_on(acc, sd_ellipse(p, vec2(-0.9, -0.2 - kick), vec2(0.16, 0.09)), 3.0 * aa, orange);
-  acc = layer_on(acc, sd_ellipse(p, vec2(-0.1, -0.25), vec2(0.85, 0.42)) * 0.6, aa, ink);
-  acc = layer_on(acc, sd_ellipse(p, vec2(-0.05, -0.38), vec2(0.72, 0.26)) * 0.5, aa, snow_white);
-  acc = layer_on(acc, seg_dist(p, vec2(-0.1, -0.05), vec2(-0.55, 0.05)) - 0.07, aa, ink);
-  acc = layer_on(acc, sd_disc(p, vec2(0.72, -0.08), 0.3), aa, ink);
-  acc = layer_on(acc, sd_ellipse(p, vec2(0.78, -0.16), vec2(0.17, 0.13)), 3.0 * aa, snow_white);
-  float beak = max(abs(p.y + 0.1) - (1.15 - p.x) * 0.35, max(p.x - 1.15, 0.95 - p.x));
-  acc = layer_on(acc, beak, aa, orange);
-  acc = layer_on(acc, sd_disc(p, vec2(0.8, -0.02), 0.05), aa, vec3(0.05));
-  float blush = 0.7 * (1.0 - smoothstep(0.0, 0.08, length(p - vec2(0.72, -0.2))));
-  acc.rgb = mix(acc.rgb, vec3(1.0, 0.7, 0.72), blush);
-  return acc;
-}
-
-// What a shape family sees of the instance being drawn.
-struct ShapeInput {
-  vec2 uv;          // shape frame: -1..1, y up
-  vec4 color;       // the instance colour (a tint or per-shape data)
-  float seed;
-  float aux;        // the instance aux field (aspect_raw)
-  float size_px;    // half height of the quad in pixels
-  float aa;         // 1.5 pixels in shape units
-  vec2 frag_px;     // fragment position in frame pixels
-};
-
-// Each family answers for its own shape ids: true with the shape's straight colour
-// and opacity (already multiplied by color.rgb where the shape is tinted that way).
+// Only the called shape's code reaches the translated program.
+#include "shapes/primitives.glsl"
+#include "shapes/winter.glsl"
 #include "shapes/meadow.glsl"
 #include "shapes/beach.glsl"
 #include "shapes/woodland.glsl"
 
-bool family_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  if (meadow_shape(shape, s, shaped)) return true;
-  if (beach_shape(shape, s, shaped)) return true;
-  return woodland_shape(shape, s, shaped);
+vec4 droplet_shape(vec2 uv) { return vec4(vec3(1.0), 1.0 - smoothstep(0.55, 1.0, length(uv))); }
+
+// A white shape in the instance colour.
+vec4 tinted(vec4 shaped) { return vec4(shaped.rgb * v_color.rgb, shaped.a); }
+
+// The program's shape at this pixel: straight colour and opacity. `px` is the
+// fragment position in frame pixels, `aa` 1.5 pixels in shape units.
+vec4 program_shape(vec2 px, float aa) {
+  vec2 uv = v_uv;
+  vec3 tint = v_color.rgb;
+  float aux = v_aspect_raw;
+#if defined(PARTICLE_SHAPE_SHARD)
+  return shard_shape(uv, v_seed, aa, tint);
+#elif defined(PARTICLE_SHAPE_CRUST)
+  return crust_shape(uv, aa, v_aspect, tint);
+#elif defined(PARTICLE_SHAPE_ICICLE)
+  return icicle_shape(uv, v_seed, 1.5 / max(v_size_px * v_aspect, 1.0), tint);
+#elif defined(PARTICLE_SHAPE_FLAKE)
+  return tinted(flake_shape(uv));
+#elif defined(PARTICLE_SHAPE_PLOW)
+  return plow_shape(uv, v_seed, v_aspect, 2.0 / max(v_size_px, 1.0));
+#elif defined(PARTICLE_SHAPE_SNOW_SEGMENT)
+  vec4 shaped = snow_segment(uv, v_color, v_seed, v_size_px, px.x);
+  if (shaped.a <= 0.0) discard;
+  return shaped;
+#elif defined(PARTICLE_SHAPE_PENGUIN)
+  return penguin_shape(uv, v_seed, aux, aa);
+#elif defined(PARTICLE_SHAPE_SEED)
+  return seed_shape(uv, v_seed, aa, tint);
+#elif defined(PARTICLE_SHAPE_BUTTERFLY)
+  return butterfly_shape(uv, v_seed, aux, aa);
+#elif defined(PARTICLE_SHAPE_FLOWER)
+  return flower_shape(uv, v_seed, aux, v_color.r, aa);
+#elif defined(PARTICLE_SHAPE_LAMB)
+  return lamb_shape(uv, v_seed, aux, aa);
+#elif defined(PARTICLE_SHAPE_SHELL)
+  return tinted(shell_shape(uv, v_seed, aa));
+#elif defined(PARTICLE_SHAPE_STARFISH)
+  return tinted(starfish_shape(uv, v_seed, aa));
+#elif defined(PARTICLE_SHAPE_PEBBLE)
+  return tinted(pebble_shape(uv, v_seed, aa));
+#elif defined(PARTICLE_SHAPE_CRAB)
+  return crab_shape(uv, aux, aa);
+#elif defined(PARTICLE_SHAPE_BOAT)
+  return boat_shape(uv, aa);
+#elif defined(PARTICLE_SHAPE_FISH)
+  return fish_shape(uv, aux, v_seed, aa);
+#elif defined(PARTICLE_SHAPE_WEB)
+  return web_shape(uv, v_size_px, v_seed, v_color.rgb, aux);
+#elif defined(PARTICLE_SHAPE_MUSHROOM)
+  return mushroom_shape(uv, v_seed, aa);
+#elif defined(PARTICLE_SHAPE_HEDGEHOG)
+  return hedgehog_shape(uv, v_seed, aux, aa);
+#elif defined(PARTICLE_SHAPE_SPIDER)
+  return spider_shape(uv, aa);
+#elif defined(PARTICLE_SHAPE_DROPLET)
+  return tinted(droplet_shape(uv));
+#else
+#error "a particle program draws the shape its PARTICLE_SHAPE_<NAME> names"
+#endif
 }
 
 void main() {
   vec2 px = gl_FragCoord.xy;
   float vis = visibility_between(px, v_occluders.x, v_occluders.y);
   if (vis <= 0.0) discard;
-  float aa = 1.5 / max(v_size_px, 1.0);
-  vec3 tint = v_color.rgb;
-  vec4 shaped;
-  bool times_rgb = false;
-  switch (v_shape) {
-    case SHAPE_ID_SHARD: shaped = shard_shape(v_uv, v_seed, aa, tint); break;
-    case SHAPE_ID_CRUST: shaped = crust_shape(v_uv, aa, v_aspect, tint); break;
-    case SHAPE_ID_ICICLE:
-      shaped = icicle_shape(v_uv, v_seed, 1.5 / max(v_size_px * v_aspect, 1.0), tint);
-      break;
-    case SHAPE_ID_FLAKE: shaped = flake_shape(v_uv); times_rgb = true; break;
-    case SHAPE_ID_PLOW: shaped = plow_shape(v_uv, v_seed, v_aspect, 2.0 / max(v_size_px, 1.0)); break;
-    case SHAPE_ID_SNOW_SEGMENT:
-      shaped = snow_segment(v_uv, v_color, v_seed, v_size_px, px.x);
-      if (shaped.a <= 0.0) discard;
-      break;
-    case SHAPE_ID_PENGUIN: shaped = penguin_shape(v_uv, v_seed, v_aspect_raw, aa); break;
-    default: {
-      ShapeInput s = ShapeInput(v_uv, v_color, v_seed, v_aspect_raw, v_size_px, aa, px);
-      if (!family_shape(v_shape, s, shaped)) {
-        shaped = droplet_shape(v_uv);
-        times_rgb = true;
-      }
-      break;
-    }
-  }
-  if (times_rgb) shaped.rgb *= v_color.rgb;
+  vec4 shaped = program_shape(px, 1.5 / max(v_size_px, 1.0));
   out_color = premul(shaped.rgb, shaped.a * v_color.a * vis);
 }
 #endif

@@ -64,6 +64,21 @@ std::uint32_t upload_instances(LayerRenderer& r, gpu::Device& device, gpu::Queue
   return static_cast<std::uint32_t>(n);
 }
 
+// Draws the first n instances, one draw per run of one particle program, each
+// program compiled on first use; a run whose program failed is skipped.
+void draw_particles(LayerRenderer& r, gpu::Device& device, gpu::RenderPass& pass, const FrameOutput& frame,
+                    std::uint32_t n) {
+  plan_particle_runs(std::span(frame.instances.data(), n), r.particle_runs);
+  pass.set_vertex_buffer(0, r.instance_buffer, 0, r.instance_buffer->size());
+  for (const ParticleRun& run : r.particle_runs) {
+    PipelineSlot& slot = r.particle_pipelines[run.program];
+    compile_particles_into(slot, device, r, run.program);
+    if (!slot.pipeline) continue;  // logged when it failed
+    pass.set_pipeline(slot.pipeline);
+    pass.draw(4, run.count, 0, run.first);
+  }
+}
+
 // Plans the frame's pass tiles and uploads them; returns how many the buffer
 // holds: all of them, or, when a larger buffer cannot be had, as many as the old
 // one takes (the pass then misses the last rows of tiles, and says so).
@@ -196,11 +211,7 @@ void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
     pass->set_vertex_buffer(0, r.tile_buffer, 0, r.tile_buffer->size());
     pass->draw(4, tiles, 0, 0);
   }
-  if (n > 0 && r.particle_pipeline.pipeline) {
-    pass->set_pipeline(r.particle_pipeline.pipeline);
-    pass->set_vertex_buffer(0, r.instance_buffer, 0, r.instance_buffer->size());
-    pass->draw(4, n, 0, 0);
-  }
+  if (n > 0) draw_particles(r, device, *pass, frame, n);
   pass->end();
   pass.reset();
   queue.submit(encoder->finish());

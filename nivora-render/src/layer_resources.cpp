@@ -1,5 +1,7 @@
 #include "layer_resources.h"
 
+#include <string>
+
 #include "nivora/log.h"
 #include "nivora/render/globals.h"
 #include "shader_sources.h"
@@ -9,7 +11,6 @@ namespace {
 
 const char* program_name(ShaderProgram program) {
   switch (program) {
-    case ShaderProgram::particles: return "partículas";
     case ShaderProgram::frost: return "geada";
     case ShaderProgram::aurora: return "aurora";
     case ShaderProgram::tide: return "maré";
@@ -18,8 +19,22 @@ const char* program_name(ShaderProgram program) {
     case ShaderProgram::aurora_terms: return "termos da aurora";
     case ShaderProgram::tide_terms: return "termos da maré";
     case ShaderProgram::mist_terms: return "termos da névoa";
+    case ShaderProgram::particles: return "partículas";
   }
   return "?";
+}
+
+// Fills `slot` with a pipeline of `program`'s kind from `sources`; a failure is
+// logged, naming `name`, and marks the slot failed so that it is not compiled again.
+void compile_with(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer, ShaderProgram program,
+                  std::span<const gpu::ShaderSource> sources, const std::string& name) {
+  auto created = create_program_pipeline(device, renderer, program, sources);
+  if (created.ok()) {
+    slot.pipeline = std::move(created.value());
+    return;
+  }
+  slot.failed = true;
+  log::error(LOG_TARGET, "pipeline {} não criado, os seus desenhos são saltados: {}", name, created.error());
 }
 
 }  // namespace
@@ -143,14 +158,14 @@ Result<BindGroups> create_bind_groups(gpu::Device& device, const LayerRenderer& 
 void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
                   ShaderProgram program) {
   if (slot.pipeline || slot.failed) return;
-  auto created = create_program_pipeline(device, renderer, program, shader_sources(program));
-  if (created.ok()) {
-    slot.pipeline = std::move(created.value());
-    return;
-  }
-  slot.failed = true;
-  log::error(LOG_TARGET, "pipeline {} não criado, os seus desenhos são saltados: {}",
-             program_name(program), created.error());
+  compile_with(slot, device, renderer, program, shader_sources(program), program_name(program));
+}
+
+void compile_particles_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
+                            std::uint32_t program) {
+  if (slot.pipeline || slot.failed) return;
+  compile_with(slot, device, renderer, ShaderProgram::particles, particle_shader_sources(program),
+               log::format("{} da forma {}", program_name(ShaderProgram::particles), program));
 }
 
 Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
@@ -162,11 +177,10 @@ Status build_layer_resources(gpu::Device& device, LayerRenderer& r) {
   r.grid_width = 1;
   r.grid_height = 1;
   r.terms_contents = {};
-  r.particle_pipeline = {};
+  r.particle_pipelines = {};
   r.pass_pipelines = {};
   r.terms_pipelines = {};
   r.target_views = {};
-  compile_into(r.particle_pipeline, device, r, ShaderProgram::particles);
   return Done{};
 }
 

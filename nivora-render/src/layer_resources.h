@@ -1,6 +1,6 @@
 // The GPU objects of a LayerRenderer that are created at start and replaced later:
 // bind-group layout and groups, grid and terms textures, and the render pipelines
-// (the particle program, the four full-screen passes and their terms programs
+// (the particle programs, the four full-screen passes and their terms programs
 // share one state).
 #pragma once
 
@@ -14,8 +14,8 @@
 namespace nivora::render {
 
 // Every resource of the layer on `device`, from scratch: layouts, buffers at
-// their initial sizes, sampler, a 1 × 1 grid, bind group, and the particle
-// pipeline (a failed one is logged and left failed). The surface is not touched.
+// their initial sizes, sampler, a 1 × 1 grid and bind groups; no pipelines yet.
+// The surface is not touched.
 Status build_layer_resources(gpu::Device& device, LayerRenderer& renderer);
 
 // An R8 grid texture of width × height texels, contents zero.
@@ -45,5 +45,9 @@ Result<BindGroups> create_bind_groups(gpu::Device& device, const LayerRenderer& 
 // marks the slot failed so that it is not compiled again.
 void compile_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
                   ShaderProgram program);
+
+// The same for the particle program `program` (see particle_program).
+void compile_particles_into(PipelineSlot& slot, gpu::Device& device, const LayerRenderer& renderer,
+                            std::uint32_t program);
 
 }  // namespace nivora::render

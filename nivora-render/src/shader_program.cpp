@@ -36,6 +36,8 @@ bool draws_terms(ShaderProgram program) {
   }
 }
 
+std::uint32_t particle_program(std::uint32_t shape) { return shape < shape::COUNT ? shape : shape::DROPLET; }
+
 gpu::InstanceBufferLayout particle_instance_layout() {
   using gpu::VertexFormat;
   namespace at = vertex_attribute;

@@ -2,6 +2,7 @@
 // in every language a backend may read.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "nivora/render/gpu.h"
@@ -9,6 +10,12 @@
 
 namespace nivora::render {
 
+// A full-screen or terms program's texts; none for the particles, which have one
+// program per shape.
 std::span<const gpu::ShaderSource> shader_sources(ShaderProgram program);
+
+// The texts of the particle program that draws shape id `shape` (below shape::COUNT;
+// none past it): see particle_program.
+std::span<const gpu::ShaderSource> particle_shader_sources(std::uint32_t shape);
 
 }  // namespace nivora::render

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "recording_fixture.h"
 
@@ -111,6 +113,27 @@ TEST_F(EncodeFrame, FullScreenPassDrawsItsTilesBeforeTheParticles) {
   EXPECT_EQ(journal->find("set_vertex_buffer 0 pass tiles"), pass_draw - 1);
 }
 
+TEST_F(EncodeFrame, ParticlesDrawOneRunPerShapeProgramInOrderEachProgramCompiledOnce) {
+  FrameOutput frame;
+  for (std::uint32_t s : {shape::SEED, shape::SEED, shape::FLAKE, shape::SEED, shape::COUNT, shape::DROPLET}) {
+    frame.instances.emplace_back().shape = s;
+  }
+  encode(frame);
+  EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_main"), 3u) << "seed, flake, droplet";
+  EXPECT_EQ(journal->count("set_vertex_buffer 0 particles"), 1u);
+  std::vector<std::string> draws;
+  for (const std::string& call : journal->calls) {
+    if (call.starts_with("draw")) draws.push_back(call);
+  }
+  // The unknown id is drawn as a droplet, in the droplet's run.
+  EXPECT_EQ(draws, (std::vector<std::string>{"draw 4 2 0 0", "draw 4 1 0 2", "draw 4 1 0 3", "draw 4 2 0 4"}));
+  EXPECT_EQ(journal->count("set_pipeline vs_main"), 4u);
+
+  encode(frame);
+  EXPECT_EQ(journal->count("create_render_pipeline"), 0u) << "compiled programs are kept";
+  EXPECT_EQ(journal->count("draw"), 4u);
+}
+
 TEST_F(EncodeFrame, PassThatChangesNoTileDrawsNeitherItNorItsTerms) {
   FrameOutput frame = frame_with_instances(2);
   frame.pass = PASS_MIST;
@@ -139,7 +162,7 @@ TEST_F(EncodeFrame, PassNumberThatNamesNoPassDrawsNoFullScreenTriangle) {
   FrameOutput frame = frame_with_instances(1);
   frame.pass = 9;
   encode(frame);
-  EXPECT_EQ(journal->count("create_render_pipeline"), 0u);
+  EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_tiles"), 0u);
   EXPECT_EQ(journal->count("draw 3"), 0u);
   EXPECT_TRUE(journal->contains("draw 4 1 0 0"));
 }

@@ -3,7 +3,9 @@
 // program actually reads each member; both must agree.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "gl/gl_objects.h"
 #include "gl_fixture.h"
@@ -34,13 +36,25 @@ TEST_F(GlSharedLayout, EveryProgramReadsTheUniformBlockWhereTheCppWritesIt) {
       {"Globals.rects[0]", GlobalsOffsets::rects, static_cast<GLint>(MAX_SHADER_RECTS)},
       {"Globals.occluders[0]", GlobalsOffsets::occluders, static_cast<GLint>(MAX_SHADER_RECTS)},
   };
+  struct Program {
+    ShaderProgram kind;
+    std::span<const gpu::ShaderSource> sources;
+    std::string which;
+  };
+  std::vector<Program> programs;
+  for (ShaderProgram kind : {ShaderProgram::frost, ShaderProgram::aurora, ShaderProgram::tide, ShaderProgram::mist}) {
+    programs.push_back({kind, shader_sources(kind), "program " + std::to_string(static_cast<int>(kind))});
+  }
+  for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+    programs.push_back({ShaderProgram::particles, particle_shader_sources(shape_id),
+                        "particles of shape " + std::to_string(shape_id)});
+  }
   const auto& gl = gl::api();
-  for (ShaderProgram program : {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora,
-                                ShaderProgram::tide, ShaderProgram::mist}) {
-    auto created = create_program_pipeline(device(), renderer(), program, shader_sources(program));
-    ASSERT_TRUE(created.ok()) << created.error();
+  for (const Program& program : programs) {
+    auto created = create_program_pipeline(device(), renderer(), program.kind, program.sources);
+    ASSERT_TRUE(created.ok()) << program.which << ": " << created.error();
     const GLuint linked = static_cast<const gl::RenderPipeline&>(*created.value()).program;
-    const int which = static_cast<int>(program);
+    const std::string& which = program.which;
 
     const GLuint block = gl.GetUniformBlockIndex(linked, "Globals");
     ASSERT_NE(block, GL_INVALID_INDEX) << which;

@@ -24,9 +24,6 @@ TEST(FailedPipelines, ParticlePipelineThatDoesNotCompileLeavesALayerThatStillCle
   auto surface = std::make_shared<recording::Surface>(journal);
   auto created = create_layer_renderer(adapter, device, surface, 64, 64);
   ASSERT_TRUE(created.ok()) << created.error();
-  EXPECT_TRUE(capture.contains(
-      "ERROR nivora_render: pipeline partículas não criado, os seus desenhos são saltados: "
-      "entrada vs_main recusada"));
 
   auto target = device.create_view(device.create_texture({.label = "t", .width = 64, .height = 64}).value());
   for (int frame = 0; frame < 3; ++frame) {
@@ -35,10 +32,18 @@ TEST(FailedPipelines, ParticlePipelineThatDoesNotCompileLeavesALayerThatStillCle
                  frost_with_instances(5));
     EXPECT_TRUE(journal->contains("set_pipeline vs_tiles"));
     EXPECT_EQ(journal->count("draw 4"), 1u) << "the pass over the layer's one tile, no particles";
-    EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_main"), 0u)
+    EXPECT_EQ(journal->count("create_render_pipeline nivora pipeline vs_main"), frame == 0 ? 1u : 0u)
         << "a failed pipeline is not compiled again";
     EXPECT_EQ(journal->calls.back(), "submit");
   }
+  std::size_t errors = 0;
+  for (const std::string& line : capture.lines()) {
+    if (line.find("não criado") != std::string::npos) ++errors;
+  }
+  EXPECT_EQ(errors, 1u);
+  EXPECT_TRUE(capture.contains(
+      "ERROR nivora_render: pipeline partículas da forma 0 não criado, os seus desenhos são saltados: "
+      "entrada vs_main recusada"));
 }
 
 using FailedPassPipeline = RecordingRenderer;

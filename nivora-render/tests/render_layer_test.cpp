@@ -57,8 +57,7 @@ TEST_F(LayerRendererCreation, ConfiguresFifoAtLeastOnePixelAndLogsFormatAndAlpha
   EXPECT_TRUE(journal->contains("create_buffer globals 1088"));
   EXPECT_TRUE(journal->contains("create_buffer particles 12288"));
   EXPECT_TRUE(journal->contains("create_texture grid 1x1 R8Unorm"));
-  EXPECT_TRUE(journal->contains("create_render_pipeline nivora pipeline vs_main Bgra8Unorm"));
-  EXPECT_EQ(journal->count("create_render_pipeline"), 1u) << "full-screen pipelines wait for use";
+  EXPECT_EQ(journal->count("create_render_pipeline"), 0u) << "pipelines wait for use";
 }
 
 TEST_F(LayerRendererCreation, LaterLayersShareTheDeviceWithoutASecondGpuLine) {

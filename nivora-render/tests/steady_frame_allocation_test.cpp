@@ -10,11 +10,15 @@ namespace {
 
 constexpr int STEADY_FRAMES = 300;
 
-// Instances, a grid and a full-screen pass: every upload a frame can make.
+// Instances of every shape in many runs, a grid and a full-screen pass: every
+// upload and draw a frame can make.
 FrameOutput busy_frame(std::uint8_t pass) {
   FrameOutput frame = frame_with_grid(80, 45, 80 * 45);
   frame.pass = pass;
   frame.instances.resize(600);
+  for (std::size_t i = 0; i < frame.instances.size(); ++i) {
+    frame.instances[i].shape = static_cast<std::uint32_t>((i / 7) % (shape::COUNT + 1));
+  }
   frame.occluders.resize(40);
   frame.rects.resize(3);
   return frame;

@@ -7,6 +7,15 @@
 const float SHELL_FRAME = 1.25;
 const float SHELL_RAISE = 0.225;
 
+// One of four pale shell colours, by seed.
+vec3 pastel(float seed) {
+  float k = fract(seed * 0.618);
+  if (k < 0.25) return vec3(0.98, 0.78, 0.80);
+  if (k < 0.5) return vec3(0.99, 0.88, 0.74);
+  if (k < 0.75) return vec3(0.96, 0.94, 0.88);
+  return vec3(0.92, 0.80, 0.92);
+}
+
 // A fan shell with a scalloped rim, ribs and a hinge at the bottom.
 vec4 shell_shape(vec2 uv, float seed, float aa) {
   vec2 p = uv * SHELL_FRAME + vec2(0.0, SHELL_RAISE);
@@ -110,18 +119,4 @@ vec4 fish_shape(vec2 uv, float direction, float seed, float aa) {
   float stripe = 0.8 * (1.0 - smoothstep(0.0, 0.05, abs(p.x + 0.05))) * step(ellipse, 0.0);
   acc.rgb = mix(acc.rgb, vec3(1.0), stripe);
   return layer_on(acc, sd_disc(p, vec2(0.45, 0.08), 0.07), aa, vec3(0.1));
-}
-
-bool beach_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  switch (shape) {
-    case SHAPE_ID_SHELL: shaped = shell_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_ID_STARFISH: shaped = starfish_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_ID_PEBBLE: shaped = pebble_shape(s.uv, s.seed, s.aa); break;
-    case SHAPE_ID_CRAB: shaped = crab_shape(s.uv, s.aux, s.aa); return true;
-    case SHAPE_ID_BOAT: shaped = boat_shape(s.uv, s.aa); return true;
-    case SHAPE_ID_FISH: shaped = fish_shape(s.uv, s.aux, s.seed, s.aa); return true;
-    default: shaped = vec4(0.0); return false;
-  }
-  shaped.rgb *= s.color.rgb;  // shell, starfish and pebble take the instance tint
-  return true;
 }

@@ -164,19 +164,3 @@ vec4 lamb_shape(vec2 uv, float direction, float phase, float aa) {
   acc.rgb = mix(acc.rgb, vec3(1.0, 0.62, 0.68), blush);
   return acc;
 }
-
-bool meadow_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  if (shape == SHAPE_ID_SEED) {
-    shaped = seed_shape(s.uv, s.seed, s.aa, s.color.rgb);
-  } else if (shape == SHAPE_ID_BUTTERFLY) {
-    shaped = butterfly_shape(s.uv, s.seed, s.aux, s.aa);
-  } else if (shape == SHAPE_ID_FLOWER) {
-    shaped = flower_shape(s.uv, s.seed, s.aux, s.color.r, s.aa);
-  } else if (shape == SHAPE_ID_LAMB) {
-    shaped = lamb_shape(s.uv, s.seed, s.aux, s.aa);
-  } else {
-    shaped = vec4(0.0);
-    return false;
-  }
-  return true;
-}

@@ -1,5 +1,4 @@
 // Woodland shapes: spider web, mushroom, hedgehog, spider.
-// Names carry the family prefix: every family is compiled into the same program.
 
 const float WOODLAND_QUARTER_TURN = 1.5707963;
 const float WOODLAND_WEB_SECTOR = WOODLAND_QUARTER_TURN / 6.0;
@@ -117,14 +116,4 @@ vec4 spider_shape(vec2 uv, float aa) {
     acc = layer_on(acc, sd_disc(uv, vec2(0.16 * side, 0.02), 0.065), aa, vec3(0.05));
   }
   return acc;
-}
-
-bool woodland_shape(uint shape, ShapeInput s, out vec4 shaped) {
-  switch (shape) {
-    case SHAPE_ID_WEB: shaped = web_shape(s.uv, s.size_px, s.seed, s.color.rgb, s.aux); return true;
-    case SHAPE_ID_MUSHROOM: shaped = mushroom_shape(s.uv, s.seed, s.aa); return true;
-    case SHAPE_ID_HEDGEHOG: shaped = hedgehog_shape(s.uv, s.seed, s.aux, s.aa); return true;
-    case SHAPE_ID_SPIDER: shaped = spider_shape(s.uv, s.aa); return true;
-    default: shaped = vec4(0.0); return false;
-  }
 }

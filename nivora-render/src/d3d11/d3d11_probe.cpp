@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "d3d11/d3d11_objects.h"
 #include "d3d11/surfaces.h"
+#include "nivora/core/shader_contract.h"
 #include "nivora/log.h"
 #include "shader_sources.h"
 
@@ -16,8 +20,7 @@ struct NamedProgram {
   ShaderProgram program;
   const char* name;
 };
-constexpr std::array<NamedProgram, 5> PROGRAMS = {{
-    {ShaderProgram::particles, "particles"},
+constexpr std::array<NamedProgram, 4> FULL_SCREEN_PROGRAMS = {{
     {ShaderProgram::frost, "frost"},
     {ShaderProgram::aurora, "aurora"},
     {ShaderProgram::tide, "tide"},
@@ -27,23 +30,32 @@ constexpr std::array<NamedProgram, 5> PROGRAMS = {{
 // A compiler message can run to many lines; the first says what went wrong.
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Every program, both stages. On real Windows this is the start's one compile;
-// the bytecode is kept for the layers' pipelines.
-Status compiles_every_program(ShaderCompiler& compiler) {
-  for (const NamedProgram& p : PROGRAMS) {
-    const auto sources = shader_sources(p.program);
-    const auto hlsl = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
-      return s.language == gpu::ShaderLanguage::hlsl50;
-    });
-    if (hlsl == sources.end()) return Error{log::format("o programa {} não tem texto HLSL", p.name)};
-    for (const auto& [text, stage] : {std::pair{hlsl->vertex, ShaderStage::vertex},
-                                      std::pair{hlsl->fragment, ShaderStage::pixel}}) {
-      auto code = compiler.compile(text, stage);
-      if (!code.ok()) {
-        return Error{log::format("{} recusa o programa {}: {}", compiler.library(), p.name,
-                                 first_line(code.error()))};
-      }
+// Both stages of one program's HLSL text.
+Status compiles(ShaderCompiler& compiler, std::span<const gpu::ShaderSource> sources, const std::string& name) {
+  const auto hlsl = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
+    return s.language == gpu::ShaderLanguage::hlsl50;
+  });
+  if (hlsl == sources.end()) return Error{log::format("o programa {} não tem texto HLSL", name)};
+  for (const auto& [text, stage] : {std::pair{hlsl->vertex, ShaderStage::vertex},
+                                    std::pair{hlsl->fragment, ShaderStage::pixel}}) {
+    auto code = compiler.compile(text, stage);
+    if (!code.ok()) {
+      return Error{log::format("{} recusa o programa {}: {}", compiler.library(), name, first_line(code.error()))};
     }
+  }
+  return Done{};
+}
+
+// Every particle program and full-screen program. On real Windows this is the
+// start's one compile; the bytecode is kept for the layers' pipelines.
+Status compiles_every_program(ShaderCompiler& compiler) {
+  for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+    auto compiled = compiles(compiler, particle_shader_sources(shape_id), log::format("particles {}", shape_id));
+    if (!compiled.ok()) return compiled;
+  }
+  for (const NamedProgram& p : FULL_SCREEN_PROGRAMS) {
+    auto compiled = compiles(compiler, shader_sources(p.program), p.name);
+    if (!compiled.ok()) return compiled;
   }
   return Done{};
 }

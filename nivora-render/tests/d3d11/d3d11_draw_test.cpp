@@ -149,6 +149,28 @@ TEST_F(D3d11Target, BufferWritesAtAnOffsetKeepTheRestOfTheBuffer) {
   EXPECT_PRED3(close_to, at(10, 10), (Bgra{128, 0, 0, 128}), 1) << at(10, 10);
 }
 
+TEST_F(D3d11Target, DrawsFromAFirstInstanceDrawOnlyTheInstancesFromThere) {
+  // The renderer draws the particles as runs of one program each: a run starts
+  // at its first instance in the one buffer.
+  const std::array<Instance, 3> quads = {quad(4.0f, 4.0f, 2.0f, OPAQUE_RED), quad(12.0f, 4.0f, 2.0f, OPAQUE_RED),
+                                         quad(20.0f, 4.0f, 2.0f, OPAQUE_RED)};
+  queue().write_buffer(*instances_, 0, std::as_bytes(std::span(quads)));
+  const gpu::SurfaceTexture current = surface_->acquire();
+  auto encoder = device().create_command_encoder("test");
+  auto pass = encoder->begin_render_pass({"test", made(device().create_view(current.texture)), {}});
+  pass->set_bind_group(0, bind_group_);
+  pass->set_pipeline(quads_);
+  pass->set_vertex_buffer(0, instances_, 0, instances_->size());
+  pass->draw(4, 1, 0, 1);
+  pass->draw(4, 1, 0, 2);
+  pass->end();
+  queue().submit(encoder->finish());
+  ASSERT_EQ(surface_->present(), gpu::PresentStatus::success);
+  EXPECT_EQ(at(4, 4), Bgra{}) << "the first instance is in no run";
+  EXPECT_EQ(at(12, 4), (Bgra{0, 0, 255, 255}));
+  EXPECT_EQ(at(20, 4), (Bgra{0, 0, 255, 255}));
+}
+
 TEST_F(D3d11Target, WritesBeyondABufferOrTextureAreRefusedAndChangeNothing) {
   const Instance a = quad(4.0f, 4.0f, 2.0f, OPAQUE_RED);
   queue().write_buffer(*instances_, 0, std::as_bytes(std::span(&a, 1)));

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <regex>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "d3d11_fixture.h"
@@ -16,8 +19,7 @@
 namespace nivora::render::d3d11::test {
 namespace {
 
-const gpu::ShaderSource& hlsl(ShaderProgram program) {
-  const auto sources = shader_sources(program);
+const gpu::ShaderSource& hlsl(std::span<const gpu::ShaderSource> sources) {
   const auto found = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
     return s.language == gpu::ShaderLanguage::hlsl50;
   });
@@ -25,40 +27,57 @@ const gpu::ShaderSource& hlsl(ShaderProgram program) {
   return *found;
 }
 
+// Every program's texts: the full-screen and terms programs, then the particle
+// program of every shape.
+std::vector<std::pair<std::string, std::span<const gpu::ShaderSource>>> every_program() {
+  std::vector<std::pair<std::string, std::span<const gpu::ShaderSource>>> programs;
+  for (ShaderProgram program :
+       {ShaderProgram::frost, ShaderProgram::aurora, ShaderProgram::tide, ShaderProgram::mist,
+        ShaderProgram::frost_terms, ShaderProgram::aurora_terms, ShaderProgram::tide_terms,
+        ShaderProgram::mist_terms}) {
+    programs.emplace_back("program " + std::to_string(static_cast<int>(program)), shader_sources(program));
+  }
+  for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+    programs.emplace_back("particles of shape " + std::to_string(shape_id), particle_shader_sources(shape_id));
+  }
+  return programs;
+}
+
 TEST(TranslatedHlsl, UsesOnlyTheRegistersTheBackendBinds) {
   // Uniforms b0, grid texture t1, sampler s2, terms texture t3: the bind group's binding numbers.
   const std::regex register_use(R"(register\((\w+)\))");
-  for (ShaderProgram program :
-       {ShaderProgram::particles, ShaderProgram::frost, ShaderProgram::aurora, ShaderProgram::tide,
-        ShaderProgram::mist, ShaderProgram::frost_terms, ShaderProgram::aurora_terms, ShaderProgram::tide_terms,
-        ShaderProgram::mist_terms}) {
-    for (std::string_view text : {hlsl(program).vertex, hlsl(program).fragment}) {
+  for (const auto& [name, sources] : every_program()) {
+    for (std::string_view text : {hlsl(sources).vertex, hlsl(sources).fragment}) {
       const std::string s(text);
       int bound = 0;
       for (auto it = std::sregex_iterator(s.begin(), s.end(), register_use); it != std::sregex_iterator(); ++it) {
         const std::string slot = (*it)[1];
-        EXPECT_TRUE(slot == "b0" || slot == "t1" || slot == "s2" || slot == "t3")
-            << "program " << static_cast<int>(program) << " binds " << slot;
+        EXPECT_TRUE(slot == "b0" || slot == "t1" || slot == "s2" || slot == "t3") << name << " binds " << slot;
         ++bound;
       }
-      EXPECT_GT(bound, 0) << "program " << static_cast<int>(program) << " declares no resources";
+      EXPECT_GT(bound, 0) << name << " declares no resources";
     }
   }
 }
 
 TEST(TranslatedHlsl, ParticleInputsAreTheInstanceFieldsByLocation) {
   // The input layout names attribute n TEXCOORDn; the type must take the format.
+  // Each program knows its shape, so none reads the shape field (location 4;
+  // Direct3D takes an input layout with elements the shader does not read).
   struct Input {
     const char* type;
     int location;
   };
-  const std::array<Input, 8> inputs = {{{"float2", 0}, {"float", 1}, {"float", 2}, {"float4", 3},
-                                        {"uint", 4}, {"float", 5}, {"float", 6}, {"float", 7}}};
-  const std::string text(hlsl(ShaderProgram::particles).vertex);
-  for (const Input& input : inputs) {
-    const std::regex declared(std::string(R"(\n\s*)") + input.type + R"(\s+\w+\s*:\s*TEXCOORD)" +
-                              std::to_string(input.location) + ";");
-    EXPECT_TRUE(std::regex_search(text, declared)) << "TEXCOORD" << input.location << " as " << input.type;
+  const std::array<Input, 7> inputs = {{{"float2", 0}, {"float", 1}, {"float", 2}, {"float4", 3},
+                                        {"float", 5}, {"float", 6}, {"float", 7}}};
+  for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+    const std::string text(hlsl(particle_shader_sources(shape_id)).vertex);
+    for (const Input& input : inputs) {
+      const std::regex declared(std::string(R"(\n\s*)") + input.type + R"(\s+\w+\s*:\s*TEXCOORD)" +
+                                std::to_string(input.location) + ";");
+      EXPECT_TRUE(std::regex_search(text, declared))
+          << "shape " << shape_id << ": TEXCOORD" << input.location << " as " << input.type;
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -38,29 +40,35 @@ protected:
 
 private:
   static std::shared_ptr<gpu::RenderPipeline>& round_trip(std::size_t index) {
-    // The particles, then each pass and its terms program.
-    static std::array<std::shared_ptr<gpu::RenderPipeline>, 1 + 2 * PASSES.size()> pipelines;
+    // The particle program of every shape, then each pass and its terms program.
+    static std::array<std::shared_ptr<gpu::RenderPipeline>, shape::COUNT + 2 * PASSES.size()> pipelines;
     return pipelines[index];
   }
 
-  std::shared_ptr<gpu::RenderPipeline> compiled(ShaderProgram program) {
-    auto pipeline = create_program_pipeline(device(), renderer(), program, hlsl_round_trip_sources(program));
+  std::shared_ptr<gpu::RenderPipeline> compiled(ShaderProgram program, std::span<const gpu::ShaderSource> sources) {
+    auto pipeline = create_program_pipeline(device(), renderer(), program, sources);
     EXPECT_TRUE(pipeline.ok()) << "the HLSL read back does not build: " << pipeline.error();
     return pipeline.ok() ? pipeline.value() : nullptr;
   }
 
   void swap_programs() {
     if (!round_trip(0)) {
-      round_trip(0) = compiled(ShaderProgram::particles);
+      for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+        round_trip(shape_id) = compiled(ShaderProgram::particles, hlsl_round_trip_particle_sources(shape_id));
+      }
       for (std::size_t i = 0; i < PASSES.size(); ++i) {
-        round_trip(1 + 2 * i) = compiled(*full_screen_program(PASSES[i]));
-        round_trip(2 + 2 * i) = compiled(*terms_program(PASSES[i]));
+        const ShaderProgram pass = *full_screen_program(PASSES[i]);
+        const ShaderProgram terms = *terms_program(PASSES[i]);
+        round_trip(shape::COUNT + 2 * i) = compiled(pass, hlsl_round_trip_sources(pass));
+        round_trip(shape::COUNT + 2 * i + 1) = compiled(terms, hlsl_round_trip_sources(terms));
       }
     }
-    std::swap(renderer().particle_pipeline.pipeline, round_trip(0));
+    for (std::uint32_t shape_id = 0; shape_id < shape::COUNT; ++shape_id) {
+      std::swap(renderer().particle_pipelines[shape_id].pipeline, round_trip(shape_id));
+    }
     for (std::size_t i = 0; i < PASSES.size(); ++i) {
-      std::swap(renderer().pass_pipelines[PASSES[i]].pipeline, round_trip(1 + 2 * i));
-      std::swap(renderer().terms_pipelines[PASSES[i]].pipeline, round_trip(2 + 2 * i));
+      std::swap(renderer().pass_pipelines[PASSES[i]].pipeline, round_trip(shape::COUNT + 2 * i));
+      std::swap(renderer().terms_pipelines[PASSES[i]].pipeline, round_trip(shape::COUNT + 2 * i + 1));
     }
     renderer().terms_contents = {};  // terms that stay are drawn again by the other program
   }

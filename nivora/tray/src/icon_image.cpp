@@ -131,11 +131,4 @@ IconPicture draw_icon(int size) {
   return picture;
 }
 
-IconImage make_icon_image() {
-  const IconPicture picture = draw_icon(ICON_SIZE);
-  IconImage image{};
-  std::copy(picture.rgba.begin(), picture.rgba.end(), image.begin());
-  return image;
-}
-
 }  // namespace nivora::tray

@@ -55,9 +55,9 @@ private:
 
 }  // namespace
 
-// Both icons are drawn at the sizes their hosts ask for rather than from the tray picture.
-Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& /*icon*/,
-                                                       const std::string& tooltip, CommandSink on_command) {
+// Both icons are drawn at the sizes their hosts ask for.
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const std::string& tooltip,
+                                                       CommandSink on_command) {
   auto host = std::make_shared<std::atomic<ItemHost>>(ItemHost::unknown);
   // The bus thread only stores the news and wakes the main loop, whose GLib context runs
   // the XEmbed icon's turn.

@@ -27,7 +27,7 @@ public:
     auto model = std::make_unique<TrayMenu>(translator, in);
     model->refresh(in);
     Result<std::unique_ptr<NativeTray>> created =
-        facilities_.create_tray(*model, make_icon_image(), translator.tr("tooltip"),
+        facilities_.create_tray(*model, translator.tr("tooltip"),
                                 [proxy](std::string id) { proxy->post(app::MenuCommand{std::move(id)}); });
     if (!created.ok()) return created.failure();
     model_ = std::move(model);

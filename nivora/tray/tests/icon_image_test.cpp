@@ -85,11 +85,5 @@ TEST(TrayIcon, SizesOutsideTheRangeAreClampedRatherThanDrawnEmptyOrHuge) {
   EXPECT_EQ(draw_icon(1 << 20).size, MAX_ICON_SIZE);
 }
 
-TEST(TrayIcon, TheTraysPictureIsTheIconAtItsSize) {
-  const IconImage tray = make_icon_image();
-  const IconPicture drawn = draw_icon(ICON_SIZE);
-  EXPECT_TRUE(std::equal(tray.begin(), tray.end(), drawn.rgba.begin(), drawn.rgba.end()));
-}
-
 }  // namespace
 }  // namespace nivora::tray

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,6 +69,17 @@ bool pump_until(Done done, std::chrono::milliseconds limit = 3s) {
   return done();
 }
 
+// The width of an icon's picture, 0 when it has none.
+int icon_width(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return 0;
+  BITMAP picture{};
+  const int read = info.hbmColor != nullptr ? GetObjectW(info.hbmColor, sizeof(picture), &picture) : 0;
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return read != 0 ? picture.bmWidth : 0;
+}
+
 // A notification area that refuses the first `refusals` adds, like one that is not
 // ready at logon. With `refused_adds_land`, a refused add still shows the icon, as an
 // add that timed out while Explorer was busy does.
@@ -76,6 +88,7 @@ struct FakeShell {
   bool refused_adds_land = false;
   int calls = 0;
   std::set<std::pair<HWND, UINT>> icons;
+  std::vector<int> added_widths;  // of every icon added
 
   NotifyIconCall call() {
     return [this](DWORD message, NOTIFYICONDATAW& data) {
@@ -83,6 +96,7 @@ struct FakeShell {
       const auto icon = std::make_pair(data.hWnd, data.uID);
       switch (message) {
         case NIM_ADD:
+          added_widths.push_back(icon_width(data.hIcon));
           if (refusals > 0) {
             --refusals;
             if (refused_adds_land) icons.insert(icon);
@@ -100,11 +114,13 @@ struct FakeShell {
 
 constexpr IconRetry QUICK_RETRY{1ms, 8ms, 200ms};
 
-std::unique_ptr<NativeTray> make_tray(const TrayMenu& model, FakeShell* shell, CommandSink sink = [](std::string) {}) {
+std::unique_ptr<NativeTray> make_tray(const TrayMenu& model, FakeShell* shell, CommandSink sink = [](std::string) {},
+                                      std::function<int()> icon_size = {}) {
   Win32TrayOptions options;
   if (shell != nullptr) options.notify_icon = shell->call();
+  options.icon_size = std::move(icon_size);
   options.retry = QUICK_RETRY;
-  auto created = create_win32_tray(model, make_icon_image(), "Nivora App", std::move(sink), std::move(options));
+  auto created = create_win32_tray(model, "Nivora App", std::move(sink), std::move(options));
   EXPECT_TRUE(created.ok()) << created.error();
   return created.ok() ? std::move(created).value() : nullptr;
 }
@@ -115,7 +131,7 @@ TEST(Win32Tray, TheNativeMenuMirrorsTheModel) {
   TrayMenu model(en, in);
   model.refresh(in);
   Result<std::unique_ptr<NativeTray>> created =
-      create_native_tray(model, make_icon_image(), "Nivora App", [](std::string) {});
+      create_native_tray(model, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   NativeTray& tray = *created.value();
   HMENU menu = native_menu_handle(tray);
@@ -242,6 +258,25 @@ TEST(Win32Tray, RetriesEndAfterTheirTimeAndANewTaskbarBringsTheIcon) {
   SendMessageW(native_tray_window(*tray), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_TRUE(native_icon_shown(*tray));
   EXPECT_EQ(shell.icons.size(), 1u);
+}
+
+TEST(Win32Tray, TheIconIsDrawnAtTheNotificationAreasSizeAndAgainForANewTaskbar) {
+  const Translator en = load_catalogues("en");
+  const MenuInputs in = inputs();
+  TrayMenu model(en, in);
+
+  FakeShell system_sized;
+  ASSERT_TRUE(make_tray(model, &system_sized));
+  EXPECT_EQ(system_sized.added_widths, std::vector<int>{GetSystemMetrics(SM_CXSMICON)});
+
+  // A new display scale: Explorer restarts its taskbar with larger small icons.
+  FakeShell shell;
+  int size = 20;
+  auto tray = make_tray(model, &shell, [](std::string) {}, [&size] { return size; });
+  ASSERT_TRUE(tray);
+  size = 24;
+  SendMessageW(native_tray_window(*tray), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(shell.added_widths, (std::vector<int>{20, 24}));
 }
 
 TEST(Win32Tray, AnOutsideCloseQuitsCleanlyAndLeavesTheWindowToTheProgram) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "menu_snapshot.h"
@@ -71,10 +72,13 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
-// The host's side: a watcher that accepts registrations, and calls into the item.
+// The host's side: a watcher that accepts registrations, and calls into the item. A
+// watcher may say whether a host that shows items is registered; by default it does not
+// answer that question.
 class Host {
 public:
-  explicit Host(bool with_watcher) {
+  explicit Host(bool with_watcher, std::optional<bool> host_registered = std::nullopt)
+      : host_registered_(host_registered) {
     connection_ = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
     if (connection_ == nullptr) return;
     if (with_watcher) {
@@ -100,9 +104,23 @@ public:
   }
   DBusConnection* connection() const { return connection_; }
 
+  // A panel that shows items starts beside the watcher.
+  void host_starts() {
+    {
+      std::lock_guard lock(mutex_);
+      host_registered_ = true;
+    }
+    DBusMessage* signal = dbus_message_new_signal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                                  "StatusNotifierHostRegistered");
+    dbus_connection_send(connection_, signal, nullptr);
+    dbus_connection_flush(connection_);
+    dbus_message_unref(signal);
+  }
+
 private:
   static DBusHandlerResult on_message(DBusConnection* c, DBusMessage* m, void* data) {
     auto* self = static_cast<Host*>(data);
+    if (dbus_message_is_method_call(m, "org.freedesktop.DBus.Properties", "Get")) return self->property(c, m);
     if (!dbus_message_is_method_call(m, "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem")) {
       return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
@@ -118,11 +136,35 @@ private:
     return DBUS_HANDLER_RESULT_HANDLED;
   }
 
+  DBusHandlerResult property(DBusConnection* c, DBusMessage* m) {
+    std::optional<bool> answer;
+    {
+      std::lock_guard lock(mutex_);
+      answer = host_registered_;
+    }
+    DBusMessage* reply = nullptr;
+    if (answer) {
+      reply = dbus_message_new_method_return(m);
+      DBusMessageIter args, variant;
+      dbus_message_iter_init_append(reply, &args);
+      dbus_message_iter_open_container(&args, DBUS_TYPE_VARIANT, "b", &variant);
+      const dbus_bool_t value = *answer ? TRUE : FALSE;
+      dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &value);
+      dbus_message_iter_close_container(&args, &variant);
+    } else {
+      reply = dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD, "no properties here");
+    }
+    dbus_connection_send(c, reply, nullptr);
+    dbus_message_unref(reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+  }
+
   DBusConnection* connection_ = nullptr;
   std::atomic<bool> running_{true};
   std::thread thread_;
   std::mutex mutex_;
   std::string registered_;
+  std::optional<bool> host_registered_;
 };
 
 // Walks a (ia{sv}av) layout and finds the entry whose label is `label`.
@@ -230,7 +272,7 @@ TEST_F(SniTrayTest, AHostSeesTheMenuAndItsClicksBecomeCommands) {
   menu.refresh(in);
   std::mutex mutex;
   std::vector<std::string> commands;
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string id) {
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string id) {
     std::lock_guard lock(mutex);
     commands.push_back(std::move(id));
   });
@@ -278,7 +320,7 @@ TEST_F(SniTrayTest, TheItemRegistersWheneverAWatcherAppearsEvenAfterAFailedFirst
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   EXPECT_TRUE(eventually([&] { return lines.contains("sem área de notificação (StatusNotifierWatcher)"); }));
   for (int appearance = 1; appearance <= 2; ++appearance) {
@@ -295,7 +337,7 @@ TEST_F(SniTrayTest, TheIconComesDrawnAtEachPanelSizeWithAlphaFirst) {
   Host host(/*with_watcher=*/true);
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   DBusMessage* call = dbus_message_new_method_call(host.registered().c_str(), "/StatusNotifierItem",
@@ -349,7 +391,7 @@ TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenIt
   fakes::TestTrayManager manager({});
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   // The program's loop runs GLib's main context, where the XEmbed icon lives.
   const auto pumped = [&](const std::function<bool()>& done) {
@@ -368,6 +410,16 @@ TEST_F(SniTrayTest, TheXembedIconGivesWayToAStatusNotifierHostAndComesBackWhenIt
   }
   EXPECT_TRUE(pumped([&] { return manager.embedded != None; })) << "not docked again after the host left";
   EXPECT_EQ(manager.dock_requests, 2);
+
+  // A watcher whose panel shows no items takes the registration but shows nothing: the
+  // icon stays docked until a host starts.
+  log::Capture lines;
+  Host watcher_only(/*with_watcher=*/true, /*host_registered=*/false);
+  ASSERT_TRUE(pumped([&] { return !watcher_only.registered().empty(); }));
+  EXPECT_TRUE(pumped([&] { return lines.contains("não tem quem mostre ícones"); }));
+  EXPECT_NE(manager.embedded, None) << "withdrawn for a watcher without a host";
+  watcher_only.host_starts();
+  EXPECT_TRUE(pumped([&] { return manager.embedded == None; })) << "still docked after a host started";
 }
 
 // A call as any program of the session can make it: a method, its arguments, and what
@@ -438,7 +490,7 @@ TEST_F(SniTrayTest, MalformedHugeOrUnknownCallsGetAnErrorAndTheItemKeepsServing)
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string) { ++commands; });
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
@@ -489,7 +541,7 @@ TEST_F(SniTrayTest, FloodsOfCallsAreAnsweredAndClicksAreCoalesced) {
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
   std::atomic<int> commands{0};
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [&](std::string) { ++commands; });
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [&](std::string) { ++commands; });
   ASSERT_TRUE(created.ok()) << created.error();
   ASSERT_TRUE(eventually([&] { return !host.registered().empty(); }));
   const std::string service = host.registered();
@@ -526,7 +578,7 @@ TEST_F(SniTrayTest, ALostBusIsLoggedAndTheItemComesBackWithTheBus) {
   log::Capture lines;
   const Translator en = load_catalogues("en");
   TrayMenu menu(en, inputs());
-  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, make_icon_image(), "Nivora App", [](std::string) {});
+  Result<std::unique_ptr<NativeTray>> created = create_native_tray(menu, "Nivora App", [](std::string) {});
   ASSERT_TRUE(created.ok()) << created.error();
   bus_->stop();
   EXPECT_TRUE(eventually([&] { return lines.contains("ligação ao barramento de sessão perdida"); }));

@@ -64,7 +64,7 @@ struct Harness {
 
 TrayFacilities working(NativeLog& log, bool writable = true) {
   return TrayFacilities{
-      [&log](const TrayMenu& menu, const IconImage&, const std::string& tooltip, CommandSink sink) {
+      [&log](const TrayMenu& menu, const std::string& tooltip, CommandSink sink) {
         EXPECT_EQ(tooltip, "Nivora App");
         EXPECT_EQ(menu.find("special")->text, "Send a Paper Boat") << "named for the active effect";
         log.sink = std::move(sink);
@@ -110,7 +110,7 @@ TEST(TrayShell, FailuresLeaveTheProgramRunningWithoutThem) {
   log::Capture capture;
   NativeLog native;
   TrayFacilities failing{
-      [](const TrayMenu&, const IconImage&, const std::string&, CommandSink) {
+      [](const TrayMenu&, const std::string&, CommandSink) {
         return Result<std::unique_ptr<NativeTray>>(fail("Shell_NotifyIconW: recusado"));
       },
       [](std::function<void()>) { return Result<std::unique_ptr<app::HotkeyRegistration>>(fail("já registado", ErrorCode::busy)); },

@@ -14,6 +14,7 @@
 #include "nivora/render/gpu.h"
 #include "nivora/base/result.h"
 #include "nivora/render/pass_terms.h"
+#include "nivora/render/particle_runs.h"
 #include "nivora/render/pass_tiles.h"
 #include "nivora/render/shader_program.h"
 
@@ -81,7 +82,8 @@ struct LayerRenderer {
   // the placeholder instead of it (the terms programs).
   std::shared_ptr<gpu::BindGroup> bind_group;
   std::shared_ptr<gpu::BindGroup> terms_bind_group;
-  PipelineSlot particle_pipeline;
+  // The particle programs by shape id (see particle_program), compiled on first use.
+  std::array<PipelineSlot, shape::COUNT> particle_pipelines;
   // Full-screen pipelines and their terms programs by pass number, compiled on
   // first use and kept.
   std::array<PipelineSlot, 4> pass_pipelines;
@@ -98,6 +100,8 @@ struct LayerRenderer {
   std::shared_ptr<gpu::Buffer> tile_buffer;
   std::uint64_t tile_capacity = INITIAL_PASS_TILE_CAPACITY;
 
+  // The frame's instances by particle program, planned each frame; storage kept.
+  std::vector<ParticleRun> particle_runs;
   std::uint64_t instance_capacity = INITIAL_INSTANCE_CAPACITY;
   std::uint32_t grid_width = 1;
   std::uint32_t grid_height = 1;
@@ -109,8 +113,7 @@ struct LayerRenderer {
 };
 
 // Configures the surface (format, alpha mode, size raised to at least 1) and
-// creates the layer's GPU resources and particle pipeline. A particle pipeline
-// that does not compile is logged and leaves the layer without particles.
+// creates the layer's GPU resources. Pipelines are compiled on first use.
 Result<LayerRenderer> create_layer_renderer(const gpu::Adapter& adapter, gpu::Device& device,
                                             std::shared_ptr<gpu::Surface> surface,
                                             std::uint32_t width, std::uint32_t height);
@@ -132,7 +135,8 @@ gpu::Created<gpu::RenderPipeline> create_program_pipeline(gpu::Device& device,
 // Uploads the frame's uniforms, grid and instances, draws the full-screen pass's
 // terms when they are due, then records and submits one render pass into
 // `target`: cleared, the optional full-screen pass over the tiles it may change
-// (none: no pass, nor its terms), the particles. A buffer or
+// (none: no pass, nor its terms), the particles in order, one draw per run of one
+// shape's program (see particle_runs.h). A buffer or
 // grid texture that cannot be grown leaves the previous one (and its contents) in
 // use; a pipeline that does not compile, or a terms texture that cannot be had,
 // skips the draws that need it.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "nivora/log.h"
+#include "nivora/tray/icon_image.h"
 
 namespace nivora::tray {
 namespace {
@@ -19,6 +20,7 @@ constexpr const char* PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
 constexpr const char* INTROSPECTABLE_INTERFACE = "org.freedesktop.DBus.Introspectable";
 constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
 constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
+constexpr const char* HOST_REGISTERED_PROPERTY = "IsStatusNotifierHostRegistered";
 constexpr int DISPATCH_TIMEOUT_MS = 100;
 constexpr std::chrono::milliseconds RECONNECT_STEP{100};
 constexpr std::uint32_t DBUSMENU_VERSION = 3;
@@ -217,6 +219,8 @@ Result<Done> SniTray::connect() {
                      "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                      "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
                      nullptr);
+  // A host that starts or ends while the watcher stays.
+  dbus_bus_add_match(bus, "type='signal',interface='org.kde.StatusNotifierWatcher'", nullptr);
   dbus_connection_add_filter(bus, &SniTray::on_signal, this, nullptr);
   {
     std::lock_guard lock(bus_mutex_);
@@ -318,13 +322,57 @@ void SniTray::on_registered(DBusPendingCall* pending, void* data) {
     why = take(error, "sem resposta");
   }
   dbus_message_unref(reply);
-  self->registration_changed(failed ? Registration::refused : Registration::registered, why);
+  if (failed) {
+    self->registration_changed(Registration::refused, why);
+  } else {
+    self->ask_for_host();
+  }
+}
+
+void SniTray::ask_for_host() {
+  std::lock_guard lock(bus_mutex_);
+  if (bus_ == nullptr) return;
+  DBusMessage* call = dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, PROPERTIES_INTERFACE, "Get");
+  const char* interface = WATCHER_NAME;
+  const char* property = HOST_REGISTERED_PROPERTY;
+  dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+  DBusPendingCall* pending = nullptr;
+  if (dbus_connection_send_with_reply(bus_, call, &pending, WATCHER_CALL_TIMEOUT_MS) && pending != nullptr) {
+    dbus_pending_call_set_notify(pending, &SniTray::on_host_answer, this, nullptr);
+    dbus_pending_call_unref(pending);
+  }
+  dbus_message_unref(call);
+}
+
+void SniTray::on_host_answer(DBusPendingCall* pending, void* data) {
+  auto* self = static_cast<SniTray*>(data);
+  DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+  if (reply == nullptr) return;
+  // Only a plain "no" counts: a watcher that does not answer the question took the
+  // item, and is trusted to show it as before.
+  bool host = true;
+  DBusMessageIter args;
+  DBusMessageIter variant;
+  if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &args) &&
+      dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_VARIANT) {
+    dbus_message_iter_recurse(&args, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
+      dbus_bool_t value = TRUE;
+      dbus_message_iter_get_basic(&variant, &value);
+      host = value != FALSE;
+    }
+  }
+  dbus_message_unref(reply);
+  self->registration_changed(host ? Registration::registered : Registration::no_host, "");
 }
 
 void SniTray::registration_changed(Registration now, const std::string& why) {
   if (registration_.exchange(now) == now) return;
   if (now == Registration::refused) {
     log::warn(LOG_TARGET, "sem área de notificação (StatusNotifierWatcher): {}; o ícone aparece quando houver uma", why);
+  } else if (now == Registration::no_host) {
+    log::warn(LOG_TARGET, "a área de notificação (StatusNotifierWatcher) não tem quem mostre ícones; o ícone aparece "
+                          "quando houver");
   } else {
     log::info(LOG_TARGET, "ícone registado na área de notificação");
   }
@@ -347,6 +395,10 @@ DBusHandlerResult SniTray::on_signal(DBusConnection*, DBusMessage* message, void
         self->registration_changed(Registration::refused, "o StatusNotifierWatcher saiu");
       }
     }
+  }
+  if (dbus_message_is_signal(message, WATCHER_NAME, "StatusNotifierHostRegistered") ||
+      dbus_message_is_signal(message, WATCHER_NAME, "StatusNotifierHostUnregistered")) {
+    self->ask_for_host();
   }
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }

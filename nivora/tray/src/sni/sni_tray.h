@@ -73,7 +73,11 @@ private:
   void serve();
   void register_with_watcher();
   static void on_registered(DBusPendingCall* pending, void* data);
-  enum class Registration : std::uint8_t { unknown, registered, refused };
+  // A watcher may run without any host that shows items (a panel without its
+  // notification area): it is asked, and the icon counts as shown only with a host.
+  void ask_for_host();
+  static void on_host_answer(DBusPendingCall* pending, void* data);
+  enum class Registration : std::uint8_t { unknown, registered, no_host, refused };
   // Says a change once, however often a flapping watcher comes and goes.
   void registration_changed(Registration now, const std::string& why);
   static DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data);

@@ -6,6 +6,7 @@
 
 #include "nivora/base/win32_text.h"
 #include "nivora/log.h"
+#include "nivora/tray/icon_image.h"
 
 namespace nivora::tray {
 namespace {
@@ -22,11 +23,19 @@ constexpr UINT FIRST_COMMAND = 1;
 // A tooltip longer than the notification area takes is cut (the buffer holds 128 units).
 constexpr std::size_t TOOLTIP_UNITS = 127;
 
-HICON create_icon(const IconImage& image) {
+// The small icon's size at 96 dots per inch, for a system that does not say.
+constexpr int FALLBACK_ICON_SIZE = 16;
+
+int small_icon_size() {
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  return size > 0 ? size : FALLBACK_ICON_SIZE;
+}
+
+HICON create_icon(const IconPicture& picture) {
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof(header);
-  header.bV5Width = ICON_SIZE;
-  header.bV5Height = -ICON_SIZE;  // top-down rows
+  header.bV5Width = picture.size;
+  header.bV5Height = -picture.size;  // top-down rows
   header.bV5Planes = 1;
   header.bV5BitCount = 32;
   header.bV5Compression = BI_BITFIELDS;
@@ -41,13 +50,14 @@ HICON create_icon(const IconImage& image) {
   ReleaseDC(nullptr, screen);
   if (colour == nullptr) return nullptr;
   auto* out = static_cast<std::uint8_t*>(bits);
-  for (std::size_t i = 0; i < image.size(); i += 4) {  // RGBA -> BGRA, straight alpha
-    out[i] = image[i + 2];
-    out[i + 1] = image[i + 1];
-    out[i + 2] = image[i];
-    out[i + 3] = image[i + 3];
+  const std::vector<std::uint8_t>& rgba = picture.rgba;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {  // RGBA -> BGRA, straight alpha
+    out[i] = rgba[i + 2];
+    out[i + 1] = rgba[i + 1];
+    out[i + 2] = rgba[i];
+    out[i + 3] = rgba[i + 3];
   }
-  HBITMAP mask = CreateBitmap(ICON_SIZE, ICON_SIZE, 1, 1, nullptr);
+  HBITMAP mask = CreateBitmap(picture.size, picture.size, 1, 1, nullptr);
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmColor = colour;
@@ -65,6 +75,7 @@ public:
   Win32Tray(CommandSink sink, std::wstring tooltip, Win32TrayOptions options)
       : sink_(std::move(sink)), tooltip_(std::move(tooltip)), options_(std::move(options)) {
     if (!options_.notify_icon) options_.notify_icon = &system_notify_icon;
+    if (!options_.icon_size) options_.icon_size = &small_icon_size;
   }
 
   ~Win32Tray() override {
@@ -82,7 +93,7 @@ public:
     if (icon_ != nullptr) DestroyIcon(icon_);
   }
 
-  Status create(const TrayMenu& menu, const IconImage& image) {
+  Status create(const TrayMenu& menu) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -106,8 +117,7 @@ public:
     // A version known before the tray existed is already among the model's items.
     update_inserted_ = menu.inserted_update_id().has_value();
 
-    icon_ = create_icon(image);
-    if (icon_ == nullptr) return fail("CreateIconIndirect: " + last_error_message());
+    if (Status drawn = draw_icon_at_shown_size(); !drawn.ok()) return drawn;
     // A notification area that is not ready yet is no failure of the tray: the menu
     // already works from the hotkey, and the icon follows when the retries succeed.
     show_icon();
@@ -151,6 +161,19 @@ private:
     data.hWnd = window_;
     data.uID = TRAY_ICON_ID;
     return data;
+  }
+
+  // Windows would shrink a larger picture into the notification area's small icon and
+  // blur the seed head's thin spokes, so the icon is drawn at that size itself.
+  Status draw_icon_at_shown_size() {
+    const int size = options_.icon_size();
+    if (icon_ != nullptr && size == icon_size_) return Done{};
+    HICON icon = create_icon(draw_icon(size));
+    if (icon == nullptr) return fail("CreateIconIndirect: " + last_error_message());
+    if (icon_ != nullptr) DestroyIcon(icon_);
+    icon_ = icon;
+    icon_size_ = size;
+    return Done{};
   }
 
   // The first attempt, and a fresh series of retries after Explorer restarted.
@@ -271,8 +294,12 @@ private:
       sink_(std::string(QUIT_ID));
       return 0;
     }
-    // Explorer restarted: the notification area forgot every icon.
+    // Explorer restarted, perhaps for a new display scale: the notification area
+    // forgot every icon, and its size may have changed.
     if (message == taskbar_created_ && taskbar_created_ != 0) {
+      if (Status drawn = draw_icon_at_shown_size(); !drawn.ok()) {
+        log::warn(TRAY_LOG_TARGET, "ícone da barra não redesenhado: {}", drawn.error());
+      }
       show_icon();
       return 0;
     }
@@ -300,6 +327,7 @@ private:
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;
   HICON icon_ = nullptr;
+  int icon_size_ = 0;
   UINT taskbar_created_ = 0;
   UINT open_menu_message_ = 0;
   bool shown_ = false;
@@ -329,18 +357,17 @@ HMENU native_menu_handle(NativeTray& tray) { return static_cast<Win32Tray&>(tray
 HWND native_tray_window(NativeTray& tray) { return static_cast<Win32Tray&>(tray).window(); }
 bool native_icon_shown(NativeTray& tray) { return static_cast<Win32Tray&>(tray).shown(); }
 
-Result<std::unique_ptr<NativeTray>> create_win32_tray(const TrayMenu& menu, const IconImage& icon,
-                                                      const std::string& tooltip, CommandSink on_command,
-                                                      Win32TrayOptions options) {
+Result<std::unique_ptr<NativeTray>> create_win32_tray(const TrayMenu& menu, const std::string& tooltip,
+                                                      CommandSink on_command, Win32TrayOptions options) {
   auto tray = std::make_unique<Win32Tray>(std::move(on_command), widen(tooltip), std::move(options));
-  if (Status created = tray->create(menu, icon); !created.ok()) return created.failure();
+  if (Status created = tray->create(menu); !created.ok()) return created.failure();
   if (Status synced = tray->sync(menu); !synced.ok()) return synced.failure();
   return std::unique_ptr<NativeTray>(std::move(tray));
 }
 
-Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
-                                                       const std::string& tooltip, CommandSink on_command) {
-  return create_win32_tray(menu, icon, tooltip, std::move(on_command), Win32TrayOptions{});
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const std::string& tooltip,
+                                                       CommandSink on_command) {
+  return create_win32_tray(menu, tooltip, std::move(on_command), Win32TrayOptions{});
 }
 
 }  // namespace nivora::tray

@@ -37,11 +37,12 @@ struct IconRetry {
 struct Win32TrayOptions {
   NotifyIconCall notify_icon;  // empty: Shell_NotifyIconW
   IconRetry retry;
+  // The notification area's icon size in pixels; empty: the system's small icon size.
+  std::function<int()> icon_size;
 };
 
-Result<std::unique_ptr<NativeTray>> create_win32_tray(const TrayMenu& menu, const IconImage& icon,
-                                                      const std::string& tooltip, CommandSink on_command,
-                                                      Win32TrayOptions options);
+Result<std::unique_ptr<NativeTray>> create_win32_tray(const TrayMenu& menu, const std::string& tooltip,
+                                                      CommandSink on_command, Win32TrayOptions options);
 
 HMENU native_menu_handle(NativeTray& tray);
 HWND native_tray_window(NativeTray& tray);

@@ -2,21 +2,15 @@
 // of shapes, drawn anew at each size so that a large icon is as sharp as a small one.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace nivora::tray {
 
-// The size of the picture the trays hand to the system.
-inline constexpr int ICON_SIZE = 32;
 // The sizes draw_icon accepts.
 inline constexpr int MIN_ICON_SIZE = 1;
 inline constexpr int MAX_ICON_SIZE = 1024;
-
-// Straight RGBA bytes, row 0 at the top.
-using IconImage = std::array<std::uint8_t, static_cast<std::size_t>(ICON_SIZE * ICON_SIZE * 4)>;
 
 struct IconPicture {
   int size = 0;                    // width and height in pixels
@@ -26,8 +20,5 @@ struct IconPicture {
 // The icon at `size` × `size` pixels with anti-aliased edges one pixel wide; the size is
 // clamped to MIN_ICON_SIZE .. MAX_ICON_SIZE.
 IconPicture draw_icon(int size);
-
-// The ICON_SIZE picture of the trays.
-IconImage make_icon_image();
 
 }  // namespace nivora::tray

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "nivora/base/result.h"
-#include "nivora/tray/icon_image.h"
 #include "nivora/tray/menu_model.h"
 
 namespace nivora::tray {
@@ -26,7 +25,8 @@ public:
   virtual void open_menu_at_cursor() = 0;
 };
 
-Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const IconImage& icon,
-                                                       const std::string& tooltip, CommandSink on_command);
+// Each system's tray draws the icon itself, at the size its notification area shows it.
+Result<std::unique_ptr<NativeTray>> create_native_tray(const TrayMenu& menu, const std::string& tooltip,
+                                                       CommandSink on_command);
 
 }  // namespace nivora::tray

@@ -11,9 +11,7 @@ namespace nivora::tray {
 
 // What the operating system provides; tests pass fakes.
 struct TrayFacilities {
-  std::function<Result<std::unique_ptr<NativeTray>>(const TrayMenu&, const IconImage&, const std::string&,
-                                                    CommandSink)>
-      create_tray;
+  std::function<Result<std::unique_ptr<NativeTray>>(const TrayMenu&, const std::string&, CommandSink)> create_tray;
   // Fails with `unsupported` when there is no hotkey facility, otherwise when the key is taken.
   std::function<Result<std::unique_ptr<app::HotkeyRegistration>>(std::function<void()>)> register_hotkey;
   // Whether an update can be installed in place (else the menu offers the download).
