@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "layer_resources.h"
 #include "nivora/log.h"
@@ -11,6 +12,8 @@
 
 namespace nivora::render {
 namespace {
+
+constexpr std::string_view PARTICLE_BUFFER_REFUSED = "particle-buffer";
 
 // Uploads the grid when its dimensions match its length; a new size gets a new
 // texture and bind group first. Any other grid leaves the previous one bound, and
@@ -41,7 +44,8 @@ void upload_grid(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue, const
 }
 
 // Returns how many instances the buffer holds for this frame: all of them, or,
-// when a larger buffer cannot be had, as many as the old one takes.
+// when a larger buffer cannot be had, as many as the old one takes (said once
+// while the refusal lasts: the frames ask again 30 times a second).
 std::uint32_t upload_instances(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
                                const FrameOutput& frame) {
   std::uint64_t n = frame.instances.size();
@@ -52,8 +56,10 @@ std::uint32_t upload_instances(LayerRenderer& r, gpu::Device& device, gpu::Queue
     if (buffer.ok()) {
       r.instance_buffer = std::move(buffer.value());
       r.instance_capacity = capacity;
+      log::forget_repeated(PARTICLE_BUFFER_REFUSED);
     } else {
-      log::warn(LOG_TARGET, "buffer de {} partículas não criado: {}", capacity, buffer.error());
+      log::warn_unless_repeated(PARTICLE_BUFFER_REFUSED, LOG_TARGET, "buffer de {} partículas não criado: {}",
+                                capacity, buffer.error());
       n = r.instance_capacity;
     }
   }

@@ -72,12 +72,25 @@ using RefusedGrowth = RecordingRenderer;
 TEST_F(RefusedGrowth, InstanceBufferThatCannotGrowKeepsTheOldOneAndDrawsWhatFits) {
   log::Capture capture;
   device->max_buffer_size = 256 * 48;
-  encode(frame_with_instances(300));
+  for (int frame = 0; frame < 3; ++frame) encode(frame_with_instances(300));
   EXPECT_EQ(renderer.instance_capacity, 256u);
   EXPECT_TRUE(journal->contains("write_buffer particles 0 12288"));
   EXPECT_TRUE(journal->contains("draw 4 256 0 0"));
-  EXPECT_TRUE(capture.contains("WARN nivora_render: buffer de 512 partículas não criado"));
   EXPECT_FALSE(journal->contains("error: write past the end of particles"));
+  const auto warnings = [&] {
+    std::size_t n = 0;
+    for (const std::string& line : capture.lines()) n += line.starts_with("WARN nivora_render: buffer de 512") ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(warnings(), 1u) << "every frame asks again; the refusal is said once";
+
+  // Once a buffer is had, a later refusal is news again.
+  device->max_buffer_size = 512 * 48;
+  encode(frame_with_instances(300));
+  EXPECT_EQ(renderer.instance_capacity, 512u);
+  encode(frame_with_instances(600));
+  EXPECT_EQ(warnings(), 1u);
+  EXPECT_TRUE(capture.contains("WARN nivora_render: buffer de 1024 partículas não criado"));
 }
 
 TEST_F(RefusedGrowth, GridTextureThatCannotBeCreatedKeepsThePreviousGridBoundAndTriesAgain) {
