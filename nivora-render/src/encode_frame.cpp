@@ -153,23 +153,28 @@ Status sized_terms_texture(LayerRenderer& r, gpu::Device& device, const TermsPla
   return Done{};
 }
 
-// Draws the pass's terms into the terms texture when they are due: every frame for
-// terms that change with time, else when the texture holds other terms. False
-// when the pass cannot have its terms (its draw is then skipped).
-bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& encoder, std::uint8_t pass,
-                std::uint32_t width, std::uint32_t height, float scale, float smooth_scale) {
-  const auto plan = terms_plan(pass, width, height, smooth_scale);
+// The terms program of the frame's full-screen pass, compiled on first use; none
+// where it failed (logged then).
+const std::shared_ptr<gpu::RenderPipeline>* terms_pipeline(LayerRenderer& r, gpu::Device& device,
+                                                           std::uint8_t pass) {
   const auto program = terms_program(pass);
-  if (!plan || !program) return false;
+  if (!program) return nullptr;
   PipelineSlot& slot = r.terms_pipelines[pass];
   compile_into(slot, device, r, *program);
-  if (!slot.pipeline) return false;  // logged when it failed
-  if (auto sized = sized_terms_texture(r, device, *plan); !sized.ok()) {
-    log::warn_unless_repeated("terms-texture", LOG_TARGET, "{}; a passagem é saltada", sized.error());
-    return false;
-  }
+  return slot.pipeline ? &slot.pipeline : nullptr;
+}
+
+// Draws the pass's terms into the terms texture when they are due: every frame for
+// terms that change with time, else when the texture holds other terms. Fails
+// when the pass cannot have its terms (its draw is then skipped).
+Status draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& encoder,
+                  const std::shared_ptr<gpu::RenderPipeline>& pipeline, std::uint8_t pass, std::uint32_t width,
+                  std::uint32_t height, float scale, float smooth_scale) {
+  const auto plan = terms_plan(pass, width, height, smooth_scale);
+  if (!plan) return fail("a passagem " + std::to_string(pass) + " não tem termos");
+  if (auto sized = sized_terms_texture(r, device, *plan); !sized.ok()) return sized;
   const TermsContents wanted{pass, width, height, scale, smooth_scale};
-  if (!plan->every_frame && r.terms_contents == wanted) return true;
+  if (!plan->every_frame && r.terms_contents == wanted) return Done{};
   // The terms fill the plan's texels from the top-left corner, and one more
   // column and row where the texture has them: the last pixels of a filtered
   // field read one texel past the plan.
@@ -177,11 +182,11 @@ bool draw_terms(LayerRenderer& r, gpu::Device& device, gpu::CommandEncoder& enco
   terms->set_viewport(0.0f, 0.0f, static_cast<float>(std::min(plan->width + 1, r.terms_view->width())),
                       static_cast<float>(std::min(plan->height + 1, r.terms_view->height())), 0.0f, 1.0f);
   terms->set_bind_group(0, r.terms_bind_group);
-  terms->set_pipeline(slot.pipeline);
+  terms->set_pipeline(pipeline);
   terms->draw(3, 1, 0, 0);
   terms->end();
   r.terms_contents = wanted;
-  return true;
+  return Done{};
 }
 
 }  // namespace
@@ -200,12 +205,18 @@ void encode_frame(LayerRenderer& r, gpu::Device& device, gpu::Queue& queue,
   upload_grid(r, device, queue, frame);
   const std::uint32_t n = upload_instances(r, device, queue, frame);
   const auto* full_screen = pass_pipeline(r, device, frame.pass);
+  const auto* terms = full_screen ? terms_pipeline(r, device, frame.pass) : nullptr;
+  if (!terms) full_screen = nullptr;
   const std::uint32_t tiles = full_screen ? upload_pass_tiles(r, device, queue, frame, width, height, scale) : 0;
   if (tiles == 0) full_screen = nullptr;
 
   auto encoder = device.create_command_encoder("nivora");
-  if (full_screen && !draw_terms(r, device, *encoder, frame.pass, width, height, scale, smooth_scale)) {
-    full_screen = nullptr;
+  if (full_screen) {
+    const Status drawn = draw_terms(r, device, *encoder, *terms, frame.pass, width, height, scale, smooth_scale);
+    if (!drawn.ok()) {
+      log::warn_unless_repeated("terms-texture", LOG_TARGET, "{}; a passagem é saltada", drawn.error());
+      full_screen = nullptr;
+    }
   }
   auto pass = encoder->begin_render_pass({"nivora", target, gpu::Color{0.0, 0.0, 0.0, 0.0}});
   // The viewport is clipped to the target; `size` in the uniforms stays the frame size.
