@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,39 @@ bool in_checker_half() { return ((int(gl_FragCoord.x) + int(gl_FragCoord.y)) & 1
 struct Probe {
   const char* name;
   const char* body;  // the fragment program's main()
+  std::string vertex = VERTEX;
+  std::uint32_t vertices = 3;
+  // Bound as the terms texture instead of the renderer's: a field of one texel per
+  // FIELD_SPACING pixels in this format.
+  std::optional<gpu::TextureFormat> field = std::nullopt;
 };
+
+constexpr std::uint32_t FIELD_SPACING = 4;
+constexpr const char* FIELD_FILTERED =
+    "void main() { out_color = texture(SPIRV_Cross_Combinedterms_texgrid_samp, gl_FragCoord.xy / "
+    "(4.0 * vec2(textureSize(SPIRV_Cross_Combinedterms_texgrid_samp, 0)))) * 0.5; }";
+
+// A smooth value the rasteriser interpolates instead of a texture read: the frame
+// as one triangle strip of square cells `cell` pixels wide, row after row (two
+// repeated vertices join the rows), the value computed at each vertex.
+std::string smooth_grid_vertex(std::uint32_t cell) {
+  return "#version 330\nconst int CELL = " + std::to_string(cell) + ";\nconst int WIDTH = " + std::to_string(WIDTH) +
+         ";\nconst int HEIGHT = " + std::to_string(HEIGHT) + ";\n" + R"(const int COLUMNS = (WIDTH + CELL - 1) / CELL;
+out vec4 v_field;
+void main() {
+  int per_row = 2 * COLUMNS + 4;
+  int v = gl_VertexID % per_row;
+  int j = clamp(v - 1, 0, 2 * COLUMNS + 1);
+  vec2 px = vec2(float(min((j / 2) * CELL, WIDTH)), float(min((gl_VertexID / per_row + (j & 1)) * CELL, HEIGHT)));
+  v_field = vec4(sin(px.x / 90.0) * cos(px.y / 70.0)) * 0.5 + 0.5;
+  gl_Position = vec4(px.x / float(WIDTH) * 2.0 - 1.0, 1.0 - px.y / float(HEIGHT) * 2.0, 0.0, 1.0);
+}
+)";
+}
+std::uint32_t smooth_grid_vertices(std::uint32_t cell) {
+  return ((WIDTH + cell - 1) / cell * 2 + 4) * ((HEIGHT + cell - 1) / cell);
+}
+constexpr const char* SMOOTH_VARYING = "in vec4 v_field;\nvoid main() { out_color = v_field * 0.5; }";
 
 const std::array PROBES{
     Probe{"constant", "void main() { out_color = vec4(0.1, 0.2, 0.3, 0.5); }"},
@@ -75,6 +108,14 @@ const std::array PROBES{
     Probe{"transparent", "void main() { out_color = vec4(0.0); }"},
     Probe{"grid_filtered",
           "void main() { out_color = texture(SPIRV_Cross_Combinedgrid_texgrid_samp, gl_FragCoord.xy / g.size) * 0.5; }"},
+    Probe{"terms_filtered",
+          "void main() { out_color = texture(SPIRV_Cross_Combinedterms_texgrid_samp, gl_FragCoord.xy / g.size) * 0.5; }"},
+    Probe{"field_rgba16_filtered", FIELD_FILTERED, VERTEX, 3, gpu::TextureFormat::rgba16_unorm},
+    Probe{"field_rgba8_filtered", FIELD_FILTERED, VERTEX, 3, gpu::TextureFormat::rgba8_unorm},
+    Probe{"smooth_varying_4", SMOOTH_VARYING, smooth_grid_vertex(4), smooth_grid_vertices(4)},
+    Probe{"smooth_varying_8", SMOOTH_VARYING, smooth_grid_vertex(8), smooth_grid_vertices(8)},
+    Probe{"smooth_varying_16", SMOOTH_VARYING, smooth_grid_vertex(16), smooth_grid_vertices(16)},
+    Probe{"smooth_varying_32", SMOOTH_VARYING, smooth_grid_vertex(32), smooth_grid_vertices(32)},
     Probe{"terms_fetch",
           "void main() { out_color = texelFetch(SPIRV_Cross_Combinedterms_texgrid_samp, ivec2(gl_FragCoord.xy) & 63, 0) * 0.5; }"},
     Probe{"hash", "void main() { out_color = vec4(hash21(gl_FragCoord.xy)) * 0.5; }"},
@@ -137,10 +178,23 @@ const std::array PROBES{
 constexpr std::uint32_t TILE = 64;
 constexpr std::array COVERED_SHARES{0.36, 0.10};
 
+// The renderer's bindings with a field texture in `format` as the terms texture.
+gpu::Created<gpu::BindGroup> field_bind_group(gpu::Device& device, const LayerRenderer& r, gpu::TextureFormat format) {
+  auto texture = device.create_texture({.label = "field", .width = WIDTH / FIELD_SPACING,
+                                        .height = HEIGHT / FIELD_SPACING, .format = format,
+                                        .usage = gpu::usage::TEXTURE_BINDING | gpu::usage::RENDER_ATTACHMENT});
+  if (!texture.ok()) return Error{texture.error()};
+  auto field = device.create_view(texture.value());
+  auto grid = device.create_view(r.grid_texture);
+  if (!field.ok() || !grid.ok()) return Error{"field view not created"};
+  return device.create_bind_group({"field", r.bind_group_layout, r.uniform_buffer, grid.value(), r.sampler, field.value()});
+}
+
 struct Probes {
   bench::HeadlessGpu* gpu = nullptr;
   std::vector<std::string> texts;  // kept alive for the modules
   std::map<std::string, std::shared_ptr<gpu::RenderPipeline>> pipelines;
+  std::map<std::string, std::shared_ptr<gpu::BindGroup>> bind_groups;  // the renderer's where none
   std::shared_ptr<gpu::TextureView> target;
 };
 
@@ -158,13 +212,21 @@ Probes& probes() {
     p->texts.reserve(PROBES.size());
     for (const Probe& probe : PROBES) {
       p->texts.push_back(std::string(FRAGMENT_HEAD) + probe.body);
-      const gpu::ShaderSource source{gpu::ShaderLanguage::glsl330, VERTEX, p->texts.back()};
+      const gpu::ShaderSource source{gpu::ShaderLanguage::glsl330, probe.vertex, p->texts.back()};
       auto pipeline = create_program_pipeline(device, *g.renderer, ShaderProgram::frost, std::span(&source, 1));
       if (!pipeline.ok()) {
         std::fprintf(stderr, "%s: %s\n", probe.name, pipeline.error().c_str());
         return p;
       }
       p->pipelines[probe.name] = pipeline.value();
+      if (probe.field) {
+        auto group = field_bind_group(device, *g.renderer, *probe.field);
+        if (!group.ok()) {
+          std::fprintf(stderr, "%s: %s\n", probe.name, group.error().c_str());
+          return p;
+        }
+        p->bind_groups[probe.name] = group.value();
+      }
     }
     p->gpu = &g;
     return p;
@@ -186,16 +248,17 @@ std::vector<Viewport> covered_rows(double share) {
   return rects;
 }
 
-void draw(Probes& p, const std::shared_ptr<gpu::RenderPipeline>& pipeline, const std::vector<Viewport>& rects) {
+void draw(Probes& p, const std::shared_ptr<gpu::RenderPipeline>& pipeline, const std::vector<Viewport>& rects,
+          std::uint32_t vertices, const std::shared_ptr<gpu::BindGroup>& bind_group) {
   gpu::Device& device = *p.gpu->context.device;
   auto encoder = device.create_command_encoder("probe");
   auto pass = encoder->begin_render_pass({"probe", p.target, gpu::Color{}});
-  pass->set_bind_group(0, p.gpu->renderer->bind_group);
+  pass->set_bind_group(0, bind_group ? bind_group : p.gpu->renderer->bind_group);
   if (pipeline) {
     pass->set_pipeline(pipeline);
     for (const Viewport& v : rects) {
       pass->set_viewport(v.x, v.y, v.w, v.h, 0.0f, 1.0f);
-      pass->draw(3, 1, 0, 0);
+      pass->draw(vertices, 1, 0, 0);
     }
   }
   pass->end();
@@ -209,18 +272,19 @@ std::map<std::string, double>& means() {
 }
 
 void time_draws(benchmark::State& state, const std::string& key, const std::shared_ptr<gpu::RenderPipeline>& pipeline,
-                const std::vector<Viewport>& rects) {
+                const std::vector<Viewport>& rects, std::uint32_t vertices = 3,
+                const std::shared_ptr<gpu::BindGroup>& bind_group = nullptr) {
   Probes& p = probes();
   if (p.gpu == nullptr) {
     state.SkipWithError("headless OpenGL could not start");
     return;
   }
-  draw(p, pipeline, rects);
+  draw(p, pipeline, rects, vertices, bind_group);
   gl::wait_idle();
   double total = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    draw(p, pipeline, rects);
+    draw(p, pipeline, rects, vertices, bind_group);
     gl::wait_idle();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
@@ -234,8 +298,9 @@ const std::vector<Viewport> FULL_FRAME{{0.0f, 0.0f, static_cast<float>(WIDTH), s
 
 void BM_Clear(benchmark::State& state) { time_draws(state, "clear", nullptr, {}); }
 
-void BM_FullScreen(benchmark::State& state, const std::string& name) {
-  time_draws(state, name, probes().pipelines[name], FULL_FRAME);
+void BM_FullScreen(benchmark::State& state, const Probe& probe) {
+  time_draws(state, probe.name, probes().pipelines[probe.name], FULL_FRAME, probe.vertices,
+             probes().bind_groups[probe.name]);
 }
 
 void BM_ConstantOverCoveredRows(benchmark::State& state, double share) {
@@ -247,8 +312,7 @@ void BM_ConstantOverCoveredRows(benchmark::State& state, double share) {
 BENCHMARK(BM_Clear)->UseManualTime()->Unit(benchmark::kMillisecond);
 const bool registered = [] {
   for (const Probe& probe : PROBES) {
-    benchmark::RegisterBenchmark((std::string("BM_FullScreen/") + probe.name).c_str(), BM_FullScreen,
-                                 std::string(probe.name))
+    benchmark::RegisterBenchmark((std::string("BM_FullScreen/") + probe.name).c_str(), BM_FullScreen, probe)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }

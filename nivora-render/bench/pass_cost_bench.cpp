@@ -5,6 +5,7 @@
 //   times_cheaper     the earlier frame's time over today's
 //   pass_times_cheaper the same without the clear both frames include
 //   drawn_share       the share of the layer today's pass is drawn over (its tiles)
+//   near_occluder_share the share of the layer in tiles an occluder's edge comes near
 // The frames are what each effect draws on the benchmark's desktop (a dock and
 // six windows, the cursor resting over it) after twenty seconds.
 #include <benchmark/benchmark.h>
@@ -225,8 +226,14 @@ void BM_Today(benchmark::State& state, const std::string& name) {
   std::vector<PassTile> tiles;
   plan_pass_tiles(frame, WIDTH, HEIGHT, SCALE, tiles);
   double drawn = 0.0;
-  for (const PassTile& t : tiles) drawn += static_cast<double>(t.width) * t.height;
+  double near_occluders = 0.0;
+  for (const PassTile& t : tiles) {
+    const double area = static_cast<double>(t.width) * t.height;
+    drawn += area;
+    if (t.occluders != 0) near_occluders += area;
+  }
   state.counters["drawn_share"] = drawn / (static_cast<double>(WIDTH) * HEIGHT);
+  state.counters["near_occluder_share"] = near_occluders / (static_cast<double>(WIDTH) * HEIGHT);
   state.counters["times_cheaper"] = earlier->second / today;
   state.counters["pass_times_cheaper"] = (earlier->second - clear->second) / (today - clear->second);
 }

@@ -38,8 +38,9 @@ def check():
     bindings = sorted(number for _, number in table.BINDINGS)
     if bindings != list(range(len(bindings))):
         fail(f"bindings must be 0..{len(bindings) - 1} each once, got {bindings}")
-    if table.TERMS_FIELD_DIVISOR < 1 or table.AURORA_CURTAINS < 1:
-        fail("the terms field divisor and the aurora's curtains must be at least 1")
+    if (any(spacing < 1 for _, spacing in table.SMOOTH_FIELD_SPACINGS) or table.AURORA_FIELD_ROWS < 1
+            or table.AURORA_CURTAINS < 1):
+        fail("smooth field spacings, the aurora's field rows and its curtains must be at least 1")
     rows = sorted(row for _, row in table.TIDE_GRID_ROWS)
     if rows != list(range(len(rows))):
         fail("tide grid rows must be 0..n-1")
@@ -66,8 +67,10 @@ def cpp_header():
     out += ["", "// Group 0's bindings (also the Direct3D register numbers).", "namespace binding {"]
     out += [f"inline constexpr std::uint32_t {name} = {number};" for name, number in table.BINDINGS]
     out += ["}  // namespace binding", "",
-            "// The passes' terms textures: layer pixels per field texel, aurora rows.",
-            f"inline constexpr std::uint32_t TERMS_FIELD_DIVISOR = {table.TERMS_FIELD_DIVISOR};",
+            "// The passes' smooth fields: layer pixels per texel at full quality.", "namespace field_spacing {"]
+    out += [f"inline constexpr std::uint32_t {name} = {spacing};" for name, spacing in table.SMOOTH_FIELD_SPACINGS]
+    out += ["}  // namespace field_spacing",
+            f"inline constexpr std::uint32_t AURORA_FIELD_ROWS = {table.AURORA_FIELD_ROWS};",
             f"inline constexpr std::uint32_t AURORA_CURTAINS = {table.AURORA_CURTAINS};"]
     out += ["", "// At most this many rects and occluders reach the shader.",
             f"inline constexpr std::size_t MAX_SHADER_RECTS = {table.MAX_SHADER_RECTS};", "",
@@ -114,7 +117,8 @@ def glsl_include():
     out.append("// Group 0's bindings (macros: layout qualifiers take them in every GLSL version).")
     out += [f"#define BINDING_{name} {number}" for name, number in table.BINDINGS]
     out.append("// The passes' terms textures.")
-    out.append(f"const float TERMS_FIELD_DIVISOR = {float(table.TERMS_FIELD_DIVISOR)!r};")
+    out += [f"const float {name}_FIELD_SPACING = {float(spacing)!r};" for name, spacing in table.SMOOTH_FIELD_SPACINGS]
+    out.append(f"const float AURORA_FIELD_ROWS = {float(table.AURORA_FIELD_ROWS)!r};")
     out.append(f"const int AURORA_CURTAINS = {table.AURORA_CURTAINS};")
     out.append("// Particle inputs (macros: layout qualifiers take them in every GLSL version).")
     out += [f"#define ATTRIBUTE_{name} {location}" for name, location in table.VERTEX_ATTRIBUTES]

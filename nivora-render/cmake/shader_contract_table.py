@@ -28,10 +28,15 @@ OCCLUSION_LAYERS = [
 BINDINGS = [("UNIFORMS", 0), ("GRID_TEXTURE", 1), ("SAMPLER", 2), ("TERMS_TEXTURE", 3)]
 
 # The terms texture a full-screen pass reads, drawn by its terms program ahead of it.
-# Tide and mist draw their smooth noise fields into it at one texel per this many
-# layer pixels along each axis, every frame.
-TERMS_FIELD_DIVISOR = 2
-# The aurora draws one texel per layer column and curtain, every frame.
+# Tide, mist and the aurora draw smooth fields into it every frame, at full quality
+# at the coarsest spacing whose difference from a field drawn at every pixel does
+# not show. Tide and mist: one texel per this many layer pixels along each axis.
+SMOOTH_FIELD_SPACINGS = [("TIDE", 2), ("MIST", 4)]
+# The aurora's curtains are laid out in shares of the layer height: one texel per
+# this share of the height each way (4 pixels on a 1080-pixel layer), at most one
+# per pixel.
+AURORA_FIELD_ROWS = 270
+# The aurora's curtains, summed in its field.
 AURORA_CURTAINS = 3
 
 # At most this many rects and occluders reach the shader.
@@ -50,6 +55,7 @@ PASS_REACH = [
     ("FROST_MIN_ICE", 0.03, "below this ice amount no noise makes frost"),
     ("MIST_THINNEST_FOG", 0.01, "thinner fog is not drawn"),
     ("AURORA_SKY_SHARE", 0.7, "curtains and stars stay above this share of the layer height"),
+    ("AURORA_CURTAIN_SHARE", 0.55, "the curtains stay above this share of the layer height"),
     ("AURORA_GLOW_REACH", 144.0, "a window's glow reaches this far (scale pixels) from its box"),
     ("AURORA_GLOW_DROP", 30.0, "and this far (scale pixels) below its top corners' rounding"),
     ("TIDE_SURFACE_REACH", 4.0, "the foam line reaches this far (scale pixels) above the water"),

@@ -15,21 +15,6 @@ layout(location = 0) flat in uint v_occluders;
 layout(location = 1) flat in uint v_rects;
 layout(location = 0) out vec4 out_color;
 
-// Curtain i at the pixel, from its column's terms (see aurora_terms; a texel
-// spans more than one column below full smooth scale).
-vec3 curtain(vec2 px, float uv_y, int i, float ripple) {
-  vec2 terms = terms_texel(ivec2(int(px.x * smooth_scale()), i)).rg;
-  float fi = float(i);
-  float d = uv_y - terms.r + ripple;  // positive below the lower edge
-  // A sharp lower edge, long rays fading upwards.
-  float v = d > 0.0 ? exp(-d * d / 0.0006) : exp(d / (0.10 + 0.04 * fi));
-  vec3 colour = mix(vec3(0.22, 1.0, 0.58), vec3(0.15, 0.8, 0.95), 0.45 * fi);
-  // Falling towards the top: GLSL leaves smoothstep with edge0 > edge1 undefined,
-  // so the rising form is mirrored instead.
-  colour = mix(colour, vec3(0.80, 0.40, 1.0), 0.8 * (1.0 - smoothstep(-0.16, -0.02, d)));
-  return colour * v * terms.g;
-}
-
 vec4 fs_main(vec2 px) {
   float s = g.scale;
   float t = g.time;
@@ -37,18 +22,10 @@ vec4 fs_main(vec2 px) {
   if (vis <= 0.0) return vec4(0.0);
   vec2 uv = px / g.size;
 
-  vec2 cur = vec2(frame_param(PARAM_AURORA_CURSOR_X), frame_param(PARAM_AURORA_CURSOR_Y));
-  float dist = length(px - cur) / s;
-  float near = frame_param(PARAM_AURORA_CURSOR_PRESENT) * exp(-dist / 200.0);
-  float ripple = near * 0.018 * sin(dist / 16.0 - 5.0 * t);  // rings travelling outwards
-  float boost = 1.0 + near * (0.6 + 1.2 * frame_param(PARAM_AURORA_CURSOR_SPEED));
-
+  // The curtains are smooth and come whole from the field (see aurora_terms),
+  // already scaled and clipped; the stars and the glow stay sharp.
+  vec3 curtains = uv.y < AURORA_CURTAIN_SHARE ? terms_field(px, aurora_field_spacing()).rgb : vec3(0.0);
   vec3 c = vec3(0.0);
-  if (uv.y < 0.55) {
-    for (int i = 0; i < AURORA_CURTAINS; i++) c += curtain(px, uv.y, i, ripple) * (0.85 - 0.2 * float(i));
-    c *= (1.0 - smoothstep(0.30, 0.52, uv.y)) * boost;
-  }
-
   if (uv.y < AURORA_SKY_SHARE) {
     vec2 cell = floor(px / (26.0 * s));
     float h = hash21(cell);
@@ -79,7 +56,7 @@ vec4 fs_main(vec2 px) {
   }
   c += vec3(0.3, 0.95, 0.78) * min(glow, 1.2) * 0.5;
 
-  vec3 colour = min(c * 1.25, vec3(1.0)) * g.intensity * 0.9;
+  vec3 colour = min(curtains + c * 1.25, vec3(1.0)) * g.intensity * 0.9;
   float alpha = max(colour.r, max(colour.g, colour.b));
   return vec4(colour, alpha) * vis;
 }

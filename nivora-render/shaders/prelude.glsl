@@ -41,20 +41,23 @@ vec4 terms_texel(ivec2 texel) { return texelFetch(sampler2D(terms_tex, grid_samp
 // The share of the layer's resolution smooth fields are drawn at (1: full).
 float smooth_scale() { return frame_param(PARAM_SMOOTH_SCALE); }
 
-// Layer pixels between two texels of a smooth field: TERMS_FIELD_DIVISOR at full
-// resolution, more while the program saves work.
-float field_spacing() { return TERMS_FIELD_DIVISOR / smooth_scale(); }
+// Layer pixels between two texels of a smooth field whose full-quality spacing is
+// `full_spacing`: more while the program saves work.
+float field_spacing(float full_spacing) { return full_spacing / smooth_scale(); }
 
-// A smooth field drawn at one texel per field_spacing() pixels each way, filtered at
-// the pixel. Texel i holds the field at pixel position (i + 0.5) * field_spacing();
-// the texture may have more texels than the field.
-vec4 terms_field(vec2 px) {
+// The aurora's field: its curtains are laid out in shares of the layer height.
+float aurora_field_spacing() { return field_spacing(max(1.0, g.size.y / AURORA_FIELD_ROWS)); }
+
+// A smooth field drawn at one texel per `spacing` pixels each way, filtered at the
+// pixel. Texel i holds the field at pixel position (i + 0.5) * spacing; the
+// texture may have more texels than the field.
+vec4 terms_field(vec2 px, float spacing) {
   vec2 texels = vec2(textureSize(sampler2D(terms_tex, grid_samp), 0));
-  return texture(sampler2D(terms_tex, grid_samp), px / (field_spacing() * texels));
+  return texture(sampler2D(terms_tex, grid_samp), px / (spacing * texels));
 }
 
 // The pixel position whose field value a terms program draws at `texel_centre`.
-vec2 field_pixel(vec2 texel_centre) { return texel_centre * field_spacing(); }
+vec2 field_pixel(vec2 texel_centre, float spacing) { return texel_centre * spacing; }
 
 float hash21(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);

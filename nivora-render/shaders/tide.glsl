@@ -45,7 +45,7 @@ vec4 fs_main(vec2 px) {
     }
     float wt = clamp(depth / max(h, 1.0), 0.0, 1.0);
     // The light pattern is smooth: drawn at a lower resolution (see tide_terms).
-    float caustic = 0.25 * smoothstep(0.6, 0.9, terms_field(px).r);
+    float caustic = 0.25 * smoothstep(0.6, 0.9, terms_field(px, field_spacing(TIDE_FIELD_SPACING)).r);
     vec3 colour = mix(vec3(0.42, 0.84, 0.92), vec3(0.10, 0.46, 0.66), wt) + caustic;
     float a_w = step(0.0, depth) * (0.38 + 0.22 * wt);
     float foam = clamp(0.9 * foam_line + 0.7 * foam_body, 0.0, 1.0);

@@ -26,13 +26,21 @@ std::optional<TermsPlan> terms_plan(std::uint8_t pass, std::uint32_t width, std:
   width = std::max(width, 1u);
   height = std::max(height, 1u);
   // The shaders divide in single precision; at 1 both give whole numbers.
-  const double field_spacing = TERMS_FIELD_DIVISOR / static_cast<double>(usable_smooth_scale(smooth_scale));
-  const double column_spacing = 1.0 / static_cast<double>(usable_smooth_scale(smooth_scale));
+  const double coarser = 1.0 / static_cast<double>(usable_smooth_scale(smooth_scale));
+  const auto field = [&](double full_spacing, std::uint32_t field_height) {
+    const double spacing = full_spacing * coarser;
+    return TermsPlan{texels_for(width, spacing), texels_for(field_height, spacing), true};
+  };
   switch (pass) {
     case PASS_FROST: return TermsPlan{width, height, false};
-    case PASS_AURORA: return TermsPlan{texels_for(width, column_spacing), AURORA_CURTAINS, true};
-    case PASS_TIDE:
-    case PASS_MIST: return TermsPlan{texels_for(width, field_spacing), texels_for(height, field_spacing), true};
+    case PASS_AURORA: {
+      // In single precision, as the shaders compare.
+      const auto curtains_height =
+          static_cast<std::uint32_t>(std::ceil(pass_reach::AURORA_CURTAIN_SHARE * static_cast<float>(height)));
+      return field(std::max(1.0, height / double{AURORA_FIELD_ROWS}), curtains_height);
+    }
+    case PASS_TIDE: return field(field_spacing::TIDE, height);
+    case PASS_MIST: return field(field_spacing::MIST, height);
     default: return std::nullopt;
   }
 }

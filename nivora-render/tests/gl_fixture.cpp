@@ -28,6 +28,12 @@ int Image::max_difference(const Image& other) const {
   return worst;
 }
 
+double Image::mean_difference(const Image& other) const {
+  double total = 0.0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) total += std::abs(int{bytes[i]} - int{other.bytes[i]});
+  return bytes.empty() ? 0.0 : total / static_cast<double>(bytes.size());
+}
+
 struct GlTarget::Shared {
   std::string error;
   GpuContext context;

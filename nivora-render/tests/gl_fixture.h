@@ -30,8 +30,9 @@ struct Image {
   Pixel at(int x, int y) const;
   int max_alpha() const;
   bool all_transparent() const;
-  // Largest channel difference to `other` (same size).
+  // Largest and mean channel difference to `other` (same size).
   int max_difference(const Image& other) const;
+  double mean_difference(const Image& other) const;
 };
 
 class GlTarget : public ::testing::Test {

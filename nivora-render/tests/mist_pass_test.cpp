@@ -1,5 +1,6 @@
-// The mist pass against a plain model of its formula, and the inputs the mist
-// effect sends it (density grid, intensity).
+// The mist pass against a plain model of its formula (the fog drawn as a field of
+// one texel per few pixels, filtered between texels, and sharp window edges), and
+// the inputs the mist effect sends it (density grid, intensity).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "gl_fixture.h"
+#include "nivora/core/shader_contract.h"
 
 namespace nivora::render {
 namespace {
@@ -66,18 +68,46 @@ float visibility(const FrameOutput& frame, float px, float py) {
   return vis;
 }
 
-// Premultiplied RGBA in 0..255 for a pixel centre, with one density everywhere.
-std::array<float, 4> model_pixel(const FrameOutput& frame, float density, float scale, float time, float px,
-                                 float py) {
-  const float vis = visibility(frame, px, py);
-  if (vis <= 0.0f || density < 0.01f) return {0, 0, 0, 0};
+using Rgba = std::array<float, 4>;
+
+// The fog's premultiplied RGBA in 0..1 at a point, with one density everywhere.
+Rgba model_fog(const FrameOutput& frame, float density, float scale, float time, float px, float py) {
+  if (density < 0.01f) return {0, 0, 0, 0};
   const float x = px / (260.0f * scale), y = py / (260.0f * scale);
   const float n1 = fbm(x - 0.02f * time, 2.4f * y);
   const float n2 = fbm(3.1f * x - 0.045f * time + n1, 5.0f * y + n1);
   const float fog = density * (0.6f + 0.9f * (n1 - 0.5f) + 0.45f * (n2 - 0.5f));
   const float a = std::clamp(std::clamp(fog, 0.0f, 1.0f) * 0.62f * frame.params[0], 0.0f, 1.0f);
-  const float r = mix(0.80f, 0.96f, n2), g = mix(0.80f, 0.95f, n2), b = mix(0.86f, 0.98f, n2);
-  return {r * a * vis * 255.0f, g * a * vis * 255.0f, b * a * vis * 255.0f, a * vis * 255.0f};
+  return {mix(0.80f, 0.96f, n2) * a, mix(0.80f, 0.95f, n2) * a, mix(0.86f, 0.98f, n2) * a, a};
+}
+
+constexpr int SIDE = 256;
+constexpr auto SPACING = static_cast<float>(field_spacing::MIST);
+// The last half texel along the right and bottom sides filters with a texel past
+// the field: the field's edge repeated, or its next texel where a larger texture
+// (kept from an earlier, larger layer) has room for it. Either is right.
+constexpr int MODELLED = SIDE - field_spacing::MIST / 2;
+
+// Premultiplied RGBA in 0..255 for a pixel centre: the fog at the texel centres
+// around it ((i + 0.5) * SPACING), weighed by distance, the first texels repeated
+// past the top and left sides; then the windows' sharp edges.
+Rgba model_pixel(const FrameOutput& frame, float density, float scale, float time, float px, float py) {
+  const float vis = visibility(frame, px, py);
+  if (vis <= 0.0f) return {0, 0, 0, 0};
+  const float u = px / SPACING - 0.5f, v = py / SPACING - 0.5f;
+  const float iu = std::floor(u), iv = std::floor(v);
+  const auto texel_centre = [](float i) { return (std::max(i, 0.0f) + 0.5f) * SPACING; };
+  Rgba out{0, 0, 0, 0};
+  for (int dy = 0; dy < 2; ++dy) {
+    for (int dx = 0; dx < 2; ++dx) {
+      const float weight = (dx ? u - iu : 1.0f - (u - iu)) * (dy ? v - iv : 1.0f - (v - iv));
+      const Rgba fog = model_fog(frame, density, scale, time, texel_centre(iu + static_cast<float>(dx)),
+                                 texel_centre(iv + static_cast<float>(dy)));
+      for (std::size_t c = 0; c < 4; ++c) out[c] += weight * fog[c];
+    }
+  }
+  for (float& channel : out) channel *= vis * 255.0f;
+  return out;
 }
 
 FrameOutput fog_frame(std::uint8_t density, float intensity) {
@@ -98,8 +128,8 @@ struct Agreement {
 Agreement compare_with_model(const Image& image, const FrameOutput& frame, float density, float scale, float time) {
   Agreement result;
   int off = 0;
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
+  for (int y = 0; y < MODELLED; ++y) {
+    for (int x = 0; x < MODELLED; ++x) {
       const auto want = model_pixel(frame, density, scale, time, static_cast<float>(x) + 0.5f,
                                     static_cast<float>(y) + 0.5f);
       const Pixel got = image.at(x, y);
@@ -111,7 +141,7 @@ Agreement compare_with_model(const Image& image, const FrameOutput& frame, float
       off += pixel_worst > 1.0f ? 1 : 0;
     }
   }
-  result.share_off = static_cast<float>(off) / (256.0f * 256.0f);
+  result.share_off = static_cast<float>(off) / (MODELLED * MODELLED);
   return result;
 }
 

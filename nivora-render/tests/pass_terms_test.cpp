@@ -39,9 +39,11 @@ struct PlanCase {
 TEST_F(PassTerms, EachPassDrawsItsTermsAtItsSizeIntoItsOwnTextureBeforeThePass) {
   const PlanCase cases[] = {
       {"frost: a texel per pixel, once", PASS_FROST, 256, 100, 256, 100, false},
-      {"aurora: a texel per column and curtain", PASS_AURORA, 256, 100, 256, 3, true},
+      {"aurora: a texel per pixel on a short layer, over the curtains' part", PASS_AURORA, 256, 100, 256, 55, true},
+      {"aurora: coarser on a tall layer, its curtains scaling with the height", PASS_AURORA, 1920, 1080, 480, 149,
+       true},
       {"tide: a texel per two pixels each way", PASS_TIDE, 256, 100, 128, 50, true},
-      {"mist: odd sizes round up", PASS_MIST, 255, 101, 128, 51, true},
+      {"mist: a texel per four pixels each way, odd sizes round up", PASS_MIST, 255, 101, 64, 26, true},
   };
   for (const PlanCase& c : cases) {
     SetUp();  // a fresh renderer for each pass
@@ -80,12 +82,12 @@ TEST_F(PassTerms, SmoothScaleReachesTheSmoothFieldsTermsAndTheUniformsButNotFros
     std::uint32_t terms_height;
   };
   const Case cases[] = {
-      {"mist at half: a texel per four pixels", PASS_MIST, 0.5f, 64, 25},
+      {"mist at half: a texel per eight pixels", PASS_MIST, 0.5f, 32, 13},
       {"tide at a third, rounded up", PASS_TIDE, 1.0f / 3.0f, 43, 17},
-      {"aurora at half: a texel per two columns", PASS_AURORA, 0.5f, 128, 3},
+      {"aurora at half: a texel per two pixels", PASS_AURORA, 0.5f, 128, 28},
       {"frost's sharp noise keeps a texel a pixel", PASS_FROST, 0.5f, 256, 100},
-      {"below the least scale: the least", PASS_MIST, 0.01f, 32, 13},
-      {"not a number: full", PASS_MIST, std::numeric_limits<float>::quiet_NaN(), 128, 50},
+      {"below the least scale: the least", PASS_MIST, 0.01f, 16, 7},
+      {"not a number: full", PASS_MIST, std::numeric_limits<float>::quiet_NaN(), 64, 25},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -106,11 +108,11 @@ TEST_F(PassTerms, SmoothScaleReachesTheSmoothFieldsTermsAndTheUniformsButNotFros
   encode(pass_frame(PASS_MIST), 256, 100);
   renderer.smooth_pass_scale = 1.0f;
   encode(pass_frame(PASS_MIST), 256, 100);
-  EXPECT_TRUE(journal->contains("create_texture terms 128x50 Rgba16Unorm"));
+  EXPECT_TRUE(journal->contains("create_texture terms 64x25 Rgba16Unorm"));
   renderer.smooth_pass_scale = 0.5f;
   encode(pass_frame(PASS_MIST), 256, 100);
   EXPECT_EQ(journal->count("create_texture"), 0u);
-  EXPECT_TRUE(journal->contains("set_viewport 0 0 65 26 0 1")) << "one texel more, where the texture has it";
+  EXPECT_TRUE(journal->contains("set_viewport 0 0 33 14 0 1")) << "one texel more, where the texture has it";
 }
 
 TEST_F(PassTerms, TermsThatDoNotChangeAreDrawnAgainForANewSizeScaleOrAfterAnotherPass) {

@@ -41,7 +41,8 @@ protected:
     ASSERT_EQ(kept.value().width, drawn.width);
     ASSERT_EQ(kept.value().height, drawn.height);
     const Image expected{kept.value().width, kept.value().height, kept.value().bytes};
-    EXPECT_LE(drawn.max_difference(expected), CHANNEL_TOLERANCE);
+    EXPECT_LE(drawn.max_difference(expected), CHANNEL_TOLERANCE)
+        << "mean difference " << drawn.mean_difference(expected);
   }
 };
 
@@ -77,9 +78,7 @@ TEST_F(GoldenImages, HalfSmoothScaleStaysCloseToTheFullFrame) {
       renderer().smooth_pass_scale = 0.5f;
       const Image half = draw(scripted.frame, scripted.scale, scripted.time);
       renderer().smooth_pass_scale = 1.0f;
-      double total = 0.0;
-      for (std::size_t i = 0; i < full.bytes.size(); ++i) total += std::abs(full.bytes[i] - half.bytes[i]);
-      const double mean = total / static_cast<double>(full.bytes.size());
+      const double mean = full.mean_difference(half);
       const int max = full.max_difference(half);
       std::printf("%s at half smooth scale: max difference %d, mean %.3f\n", scripted.name.c_str(), max, mean);
       EXPECT_LE(mean, MAX_MEAN_DIFFERENCE);

@@ -2,12 +2,12 @@
 // the terms texture and whether it changes from frame to frame.
 //
 // Frost's noise does not change with time: one texel per pixel, drawn once per
-// layer size and scale. The aurora's curtains depend on the column and the time
-// only: one texel per column and curtain, every frame. The smooth noise fields
-// of tide and mist: one texel per TERMS_FIELD_DIVISOR pixels each way, every frame.
-// A smooth scale below 1 draws the aurora's and the smooth fields' texels that
-// much further apart (the program asks for it on a machine where frames cost
-// more than their budget); frost's noise is sharp and keeps one texel a pixel.
+// layer size and scale. The smooth fields change every frame and are drawn at
+// one texel per field_spacing pixels each way: the tide's light pattern, the
+// mist's whole fog, and the aurora's curtains over the top AURORA_CURTAIN_SHARE
+// of the layer. A smooth scale below 1 draws the smooth fields' texels that much
+// further apart (the program asks for it on a machine where frames cost more
+// than their budget); frost's noise is sharp and keeps one texel a pixel.
 #pragma once
 
 #include <cstdint>
