@@ -122,6 +122,7 @@ void AppState::apply_selected_effect() {
     std::unique_ptr<Effect> fresh = make_effect(active_kind_, seeds_, intensity, snow, layer.scene);
     std::swap(layer.effect, fresh);
   }
+  governor_.settle(clock_.now());
 }
 
 void AppState::recompute_policy() {

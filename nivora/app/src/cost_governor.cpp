@@ -35,6 +35,10 @@ bool governor_enabled(const char* value) {
 }
 
 void CostGovernor::frame(Instant start, const FrameCost& cost, std::uint32_t policy_fps) {
+  if (judge_from_) {
+    if (start < *judge_from_) return;
+    judge_from_.reset();
+  }
   // A window holds the frames that started within it; this frame opens the next one.
   if (window_start_ && start - *window_start_ >= GOVERNOR_WINDOW) {
     const double span = seconds(start - *window_start_);
@@ -71,6 +75,11 @@ void CostGovernor::pause() {
   window_frames_ = 0;
   window_cpu_frames_ = 0;
   window_gpu_frames_ = 0;
+}
+
+void CostGovernor::settle(Instant now) {
+  pause();
+  judge_from_ = now + GOVERNOR_SETTLE_TIME;
 }
 
 GovernedDrawing CostGovernor::drawing(std::uint32_t policy_fps) const { return drawing_at(level_, policy_fps); }

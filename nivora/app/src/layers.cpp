@@ -18,6 +18,7 @@ void AppState::recreate_layers() {
   }
   // The new layers have not drawn anything yet; an idle policy must clear them.
   idle_cleared_ = false;
+  governor_.settle(now);
 }
 
 std::optional<Layer> AppState::try_layer(const MonitorInfo& monitor, Instant now) {

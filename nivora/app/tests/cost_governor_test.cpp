@@ -193,6 +193,23 @@ TEST(CostGovernorTest, IdleTimeDoesNotCountAsACheapWindow) {
   EXPECT_EQ(r.governor.level(), 1u) << "the third window over budget comes right after the pause";
 }
 
+// Programs compiled as shapes first appear and a scene still filling make the first
+// seconds dear; a start must not leave the program at a lower level for good.
+TEST(CostGovernorTest, TheFirstSecondsAfterADrawingStartsAreNotJudged) {
+  GovernorRun r;
+  r.governor.settle(r.now);
+  r.run(GOVERNOR_SETTLE_TIME, cpu_per_frame(milliseconds(40)));
+  r.run(seconds(20), cpu_per_frame(milliseconds(5)));
+  EXPECT_EQ(r.steps(), 0u) << "stepped down for the start";
+
+  // Afterwards a dear drawing is judged as always, from the end of the settling.
+  GovernorRun dear;
+  dear.governor.settle(dear.now);
+  const Instant settled = dear.now + GOVERNOR_SETTLE_TIME;
+  dear.run(GOVERNOR_SETTLE_TIME + seconds(5), cpu_per_frame(milliseconds(20)));
+  EXPECT_NEAR(dear.seconds_to_next_step(settled), 3.0, 0.1);
+}
+
 TEST(CostGovernorTest, TurnedOffItNeverStepsButStillReportsTheCost) {
   GovernorRun r(false);
   r.run(seconds(60), cpu_per_frame(milliseconds(20)));

@@ -23,6 +23,10 @@ inline constexpr const char* GOVERNOR_VARIABLE = "NIVORA_GOVERNOR";
 inline constexpr double COST_BUDGET_SHARE = 0.25;
 // Cost is judged over windows of this length.
 inline constexpr Duration GOVERNOR_WINDOW = std::chrono::seconds(1);
+// After the drawing starts anew (new layers, another effect) frames cost more for a
+// while: programs are compiled as shapes first appear and the effect fills its scene.
+// Frames of this time are not judged, so a start never decides the level.
+inline constexpr Duration GOVERNOR_SETTLE_TIME = std::chrono::seconds(4);
 // Windows in a row over budget before stepping down.
 inline constexpr int STEP_DOWN_WINDOWS = 3;
 // Windows in a row in which the next level up is expected to fit before stepping up.
@@ -89,6 +93,10 @@ public:
   // Forgets the window in progress: idle time is not a cheap frame.
   void pause();
 
+  // The drawing starts anew at `now`: the frames of the next GOVERNOR_SETTLE_TIME are
+  // not judged.
+  void settle(Instant now);
+
   GovernedDrawing drawing(std::uint32_t policy_fps) const;
   std::size_t level() const { return level_; }
 
@@ -120,6 +128,8 @@ private:
   bool enabled_;
   std::size_t level_ = 0;
 
+  // Frames starting before this are not judged.
+  std::optional<Instant> judge_from_;
   // The window in progress.
   std::optional<Instant> window_start_;
   Duration window_wall_{};
