@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "nivora/core/grid.h"
+#include "nivora/core/shader_contract.h"
 #include "shared_studio.h"
 
 namespace nivora::preview {
@@ -92,8 +93,11 @@ TEST(GridMapping, CellsCoverTheirOwnPixelsAtAnyLayerSize) {
 
     // Filtering blends a cell with its neighbours up to their centres, so the empty
     // last column and row may only change pixels from the last full cells' centres on.
-    const float last_full_x = (static_cast<float>(grid.cols()) - 1.5f) * cell;
-    const float last_full_y = (static_cast<float>(grid.rows()) - 1.5f) * cell;
+    // The fog is first drawn into a coarser field whose texels are filtered once more,
+    // which reaches up to one field texel farther.
+    const float reach = c.pass == PASS_MIST ? static_cast<float>(field_spacing::MIST) : 0.0f;
+    const float last_full_x = (static_cast<float>(grid.cols()) - 1.5f) * cell - reach;
+    const float last_full_y = (static_cast<float>(grid.rows()) - 1.5f) * cell - reach;
     const float w = scene.width;
     const float h = scene.height;
     EXPECT_EQ(differing(with_edges.value(), full_pixels, c.width, c.height,
