@@ -1,17 +1,45 @@
 // Layers: one per monitor, built together and rebuilt when the monitors change.
+#include <string>
 #include <utility>
 
 #include "nivora/app/app_state.h"
 #include "nivora/app/layer_window.h"
+#include "nivora/app/monitor_plan.h"
 #include "nivora/log.h"
 
 namespace nivora::app {
+namespace {
+
+// A flood of monitors is named only this far in the one line that reports it.
+constexpr std::size_t MAX_NAMES_LOGGED = 8;
+
+std::string name_list(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < MAX_NAMES_LOGGED; ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  if (names.size() > MAX_NAMES_LOGGED) text += " e mais " + std::to_string(names.size() - MAX_NAMES_LOGGED);
+  return text;
+}
+
+}  // namespace
 
 void AppState::recreate_layers() {
   layers_.clear();
   layer_retries_.clear();
-  monitors_ = platform_.monitors();
-  log::info(APP_LOG_TARGET, "{} monitor(es)", monitors_.size());
+  const std::vector<MonitorInfo> monitors = platform_.monitors();
+  log::info(APP_LOG_TARGET, "{} monitor(es)", monitors.size());
+  MonitorPlan plan = plan_monitors(monitors);
+  if (!plan.merged.empty()) {
+    log::info(APP_LOG_TARGET, "{} monitor(es) sobreposto(s) a um com camada, sem camada própria: {}",
+              plan.merged.size(), name_list(plan.merged));
+  }
+  if (!plan.refused.empty()) {
+    log::warn(APP_LOG_TARGET, "{} monitor(es) sem camada (no máximo {} camadas e {} px ao todo): {}",
+              plan.refused.size(), MAX_LAYERS, MAX_LAYER_PIXELS, name_list(plan.refused));
+  }
+  monitors_ = std::move(plan.layered);
   const Instant now = clock_.now();
   for (const MonitorInfo& monitor : monitors_) {
     if (std::optional<Layer> layer = try_layer(monitor, now)) layers_.push_back(std::move(*layer));
@@ -96,9 +124,11 @@ void AppState::add_missing_layers(Instant now) {
 }
 
 void AppState::check_monitors(Instant now) {
-  const std::vector<MonitorInfo> monitors = platform_.monitors();
+  const std::vector<MonitorInfo> monitors = plan_monitors(platform_.monitors()).layered;
   // Compared with the monitors the layers were built from, not with the layers:
   // a monitor whose layer failed must not make every check rebuild the others.
+  // The plan is the same for the same list, so an unchanged flood of monitors
+  // rebuilds nothing and logs nothing again.
   if (!same_monitors(monitors, monitors_)) {
     log::info(APP_LOG_TARGET, "os monitores mudaram; a recriar camadas");
     recreate_layers();

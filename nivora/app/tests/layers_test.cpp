@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "nivora/app/monitor_plan.h"
 
 namespace nivora::app::testing {
 namespace {
@@ -173,6 +174,39 @@ TEST_F(LayersTest, MovingTheTaskbarOffTheFloorRebuildsTheLayers) {
   EXPECT_TRUE(capture.contains("os monitores mudaram; a recriar camadas"));
   EXPECT_FALSE(layer(0).floor_on_taskbar);
   EXPECT_EQ(layer(0).scene.height, 1080.0f);
+}
+
+TEST_F(LayersTest, AFloodOfMonitorsGetsABoundedSetOfLayersAndSaysSoOnce) {
+  platform.monitor_list.clear();
+  for (int i = 0; i < 64; ++i) platform.monitor_list.push_back(monitor_at("same" + std::to_string(i), 0, 0, 1920, 1080));
+  for (int i = 0; i < 64; ++i) {
+    platform.monitor_list.push_back(monitor_at("row" + std::to_string(i), 1920 + 640 * i, 0, 640, 480));
+  }
+  platform.monitor_list[5].primary = true;
+  start();
+  ASSERT_EQ(app->layers().size(), MAX_LAYERS);
+  EXPECT_EQ(layer(0).monitor.name, "same5") << "of the copies, the primary one";
+  EXPECT_EQ(layer(1).monitor.name, "row0");
+  EXPECT_EQ(journal_count("create_surface"), MAX_LAYERS) << "no surface for a monitor without a layer";
+  EXPECT_EQ(lines_with(capture, "INFO", "63 monitor(es) sobreposto(s) a um com camada, sem camada própria: "
+                                        "same0, same1, same2, same3, same4, same6, same7, same8 e mais 55"),
+            1u);
+  EXPECT_EQ(lines_with(capture, "WARN", "49 monitor(es) sem camada (no máximo 16 camadas e 16588800 px ao todo): "
+                                        "row15, row16"),
+            1u);
+
+  const std::size_t presented = presents();
+  run_frames(3);
+  EXPECT_EQ(presents(), presented + 3 * MAX_LAYERS) << "every layer keeps drawing";
+
+  // The same flood at the next checks: nothing rebuilt, nothing logged again.
+  const Effect* effect = layer(0).effect.get();
+  tick_after(MONITOR_CHECK_INTERVAL);
+  tick_after(MONITOR_CHECK_INTERVAL);
+  EXPECT_EQ(layer(0).effect.get(), effect);
+  EXPECT_FALSE(capture.contains("os monitores mudaram"));
+  EXPECT_EQ(lines_with(capture, "WARN", "sem camada"), 1u);
+  EXPECT_EQ(journal_count("create_surface"), MAX_LAYERS);
 }
 
 }  // namespace

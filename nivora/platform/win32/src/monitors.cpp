@@ -47,6 +47,7 @@ std::vector<app::MonitorInfo> enumerate_monitors() {
     monitor.name = handle_name(reinterpret_cast<std::uintptr_t>(handle));
     monitor.scale = monitor_scale(handle);
     monitor.pixel_factor = 1.0;
+    monitor.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
     monitors.push_back(std::move(monitor));
   }
   return monitors;

@@ -239,6 +239,7 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
     m.rect = *usable;
     m.name = name;
     m.scale = scale;
+    m.primary = monitors[i].primary != 0;
     result.push_back(std::move(m));
   }
   if (monitors != nullptr) XRRFreeMonitors(monitors);

@@ -34,6 +34,7 @@ struct MonitorInfo {
   RectF64 rect;
   double pixel_factor = 1.0;  // physical pixels per unit of the rectangles
   double scale = 1.0;         // effective DPI / 96
+  bool primary = false;       // the system's main monitor; kept first when layers are limited
 };
 
 // A visible top-level window of another program, front to back in the list.
