@@ -41,7 +41,57 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A list that changes between two reads is read again from where its end is now, a
+// few times at most; a list changing faster than that gives the last part read.
+constexpr int MAX_STACKING_READS = 3;
+// The states and types of one window, the struts of one dock: far fewer items.
+constexpr std::uint32_t MAX_PROPERTY_ITEMS = 64;
+
+// Format-32 items of a property reply; nothing when the window is gone or the property
+// is not a list of `wanted_type` (noted once under `name`).
+std::optional<std::vector<std::uint32_t>> items_of(const Connection& x, const char* name,
+                                                   const xcb_get_property_reply_t* reply, std::uint32_t wanted_type) {
+  if (reply == nullptr) return std::nullopt;
+  const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+  const RawProperty raw{reply->type, reply->format,
+                        {data, static_cast<std::size_t>(xcb_get_property_value_length(reply))}};
+  auto decoded = decode_format32(raw, wanted_type);
+  if (!decoded.ok()) {
+    x.note(name, decoded.failure());
+    return std::nullopt;
+  }
+  return std::move(decoded).value();
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> front_of_stacking(const Connection& x, std::size_t count) {
+  constexpr const char* NAME = "_NET_CLIENT_LIST_STACKING";
+  xcb_connection_t* c = x.xcb();
+  const auto root = static_cast<xcb_window_t>(x.root());
+  const auto property = static_cast<xcb_atom_t>(x.atom(NAME));
+  const auto length = static_cast<std::uint32_t>(count);
+  std::vector<std::uint32_t> items;
+  std::uint32_t offset = 0;  // in items, as the request counts
+  for (int read = 0; read < MAX_STACKING_READS; ++read) {
+    const auto reply = checked_reply<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, root, property, XCB_ATOM_WINDOW, offset, length), xcb_get_property_reply);
+    if (!reply && offset > 0) {
+      offset = 0;  // the list shrank below the part asked for
+      continue;
+    }
+    auto part = items_of(x, NAME, reply.get(), XCB_ATOM_WINDOW);
+    if (!part) return {};
+    items = std::move(*part);
+    const std::uint32_t after = reply->bytes_after / 4;
+    if (after == 0) return items;
+    if (offset == 0) {
+      x.note(NAME, nivora::fail("mais de " + std::to_string(count) + " janelas; só as da frente contam"));
+    }
+    offset += static_cast<std::uint32_t>(items.size()) + after - length;
+  }
+  return items;
+}
 
 std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<const std::uint32_t> stacking,
                         std::optional<std::uint32_t> current_desktop) {
@@ -50,11 +100,6 @@ std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<cons
   const double root_w = DisplayWidth(x.display(), x.screen());
   const double root_h = DisplayHeight(x.display(), x.screen());
   std::vector<app::DesktopWindow> windows;
-  if (stacking.size() > MAX_SCANNED_WINDOWS) {
-    x.note("_NET_CLIENT_LIST_STACKING", nivora::fail("mais de " + std::to_string(MAX_SCANNED_WINDOWS) +
-                                                     " janelas; só as da frente contam"));
-    stacking = stacking.subspan(stacking.size() - MAX_SCANNED_WINDOWS);
-  }
 
   // First round, front to back: is it shown, and where. All requests go out before
   // the first answer is read, so the whole list costs one round trip.
@@ -97,7 +142,6 @@ std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<cons
       {x.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL},
       {x.atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL},
   }};
-  constexpr std::uint32_t MAX_PROPERTY_ITEMS = 64;  // states and types of one window
   for (Candidate& candidate : candidates) {
     for (std::size_t p = 0; p < property_count; ++p) {
       candidate.cookies[p] = xcb_get_property(c, 0, candidate.window, static_cast<xcb_atom_t>(wanted[p].first),
@@ -145,6 +189,42 @@ std::vector<app::DesktopWindow> scan_windows(const Connection& x, std::span<cons
         {outline->x, outline->y, outline->w, outline->h, candidate.window, contains(values[state], fullscreen)});
   }
   return windows;
+}
+
+std::vector<DockStrut> dock_struts(const Connection& x, std::span<const std::uint32_t> clients) {
+  xcb_connection_t* c = x.xcb();
+  if (clients.size() > MAX_SCANNED_WINDOWS) clients = clients.first(MAX_SCANNED_WINDOWS);
+  const auto type = static_cast<xcb_atom_t>(x.atom("_NET_WM_WINDOW_TYPE"));
+  const auto dock = static_cast<std::uint32_t>(x.atom("_NET_WM_WINDOW_TYPE_DOCK"));
+  std::vector<xcb_get_property_cookie_t> types;
+  types.reserve(clients.size());
+  for (const std::uint32_t client : clients) {
+    types.push_back(xcb_get_property(c, 0, client, type, XCB_ATOM_ATOM, 0, MAX_PROPERTY_ITEMS));
+  }
+  std::vector<std::uint32_t> docks;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    const auto reply = checked_reply<xcb_get_property_reply_t>(c, types[i], xcb_get_property_reply);
+    const auto kinds = items_of(x, "_NET_WM_WINDOW_TYPE", reply.get(), XCB_ATOM_ATOM);
+    if (kinds && contains(*kinds, dock)) docks.push_back(clients[i]);
+  }
+
+  const auto partial = static_cast<xcb_atom_t>(x.atom("_NET_WM_STRUT_PARTIAL"));
+  const auto whole = static_cast<xcb_atom_t>(x.atom("_NET_WM_STRUT"));
+  std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> struts;
+  struts.reserve(docks.size());
+  for (const std::uint32_t window : docks) {
+    struts.emplace_back(xcb_get_property(c, 0, window, partial, XCB_ATOM_CARDINAL, 0, MAX_PROPERTY_ITEMS),
+                        xcb_get_property(c, 0, window, whole, XCB_ATOM_CARDINAL, 0, MAX_PROPERTY_ITEMS));
+  }
+  std::vector<DockStrut> result;
+  for (std::size_t i = 0; i < docks.size(); ++i) {
+    const auto partial_reply = checked_reply<xcb_get_property_reply_t>(c, struts[i].first, xcb_get_property_reply);
+    const auto whole_reply = checked_reply<xcb_get_property_reply_t>(c, struts[i].second, xcb_get_property_reply);
+    auto strut = items_of(x, "_NET_WM_STRUT_PARTIAL", partial_reply.get(), XCB_ATOM_CARDINAL);
+    if (!strut || strut->empty()) strut = items_of(x, "_NET_WM_STRUT", whole_reply.get(), XCB_ATOM_CARDINAL);
+    result.push_back({docks[i], strut.value_or(std::vector<std::uint32_t>{})});
+  }
+  return result;
 }
 
 }  // namespace nivora::platform::x11

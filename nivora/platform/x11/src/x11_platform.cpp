@@ -80,10 +80,6 @@ std::string hex_name(unsigned long value) {
   return out.str();
 }
 
-bool contains(const std::vector<std::uint32_t>& list, Atom atom) {
-  return std::find(list.begin(), list.end(), atom) != list.end();
-}
-
 std::string read_line(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::string line;
@@ -206,18 +202,13 @@ std::vector<app::MonitorInfo> X11Platform::monitors() {
   const double root_h = DisplayHeight(d, x_.screen());
 
   std::vector<app::RectF64> reserved;
-  const Atom dock = x_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-  std::vector<std::uint32_t> clients = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW);
-  if (clients.size() > MAX_SCANNED_WINDOWS) clients.resize(MAX_SCANNED_WINDOWS);
+  const std::vector<std::uint32_t> clients = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST"), XA_WINDOW);
   std::set<unsigned long> docks;
-  for (std::uint32_t client : clients) {
-    if (!contains(x_.cardinals(client, x_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM), dock)) continue;
+  for (const DockStrut& dock : dock_struts(x_, clients)) {
     // A dock that moves or resizes changes its strut: the layers follow at once.
-    if (docks_.count(client) == 0) XSelectInput(x_.display(), client, PropertyChangeMask);
-    docks.insert(client);
-    std::vector<std::uint32_t> strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL);
-    if (strut.empty()) strut = x_.cardinals(client, x_.atom("_NET_WM_STRUT"), XA_CARDINAL);
-    for (const app::RectF64& area : strut_areas(strut, root_w, root_h)) reserved.push_back(area);
+    if (docks_.count(dock.window) == 0) XSelectInput(x_.display(), dock.window, PropertyChangeMask);
+    docks.insert(dock.window);
+    for (const app::RectF64& area : strut_areas(dock.strut, root_w, root_h)) reserved.push_back(area);
   }
   docks_ = std::move(docks);
 
@@ -358,14 +349,14 @@ void X11Platform::restack_layers() {
   // A window raised by its manager goes above the layers; put them back above it.
   // Never while the session is locked: a locker may be an ordinary window.
   if (locked_) return;
-  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  const auto stacking = front_of_stacking(x_);
   if (stacking == last_stacking_) return;
   restack_above(stacking);
   last_stacking_ = stacking;
 }
 
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
-  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  const auto stacking = front_of_stacking(x_);
   const auto current_desktop = x_.cardinal(x_.root(), x_.atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL);
   return scan_windows(x_, stacking, current_desktop);
 }

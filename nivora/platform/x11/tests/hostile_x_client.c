@@ -9,6 +9,9 @@
  *                                          kept open; garbage desktop settings
  *   hostile_x_client flood COUNT SECONDS   a stacking list of COUNT windows on the
  *                                          screen, as many unmapped and as many off it
+ *   hostile_x_client stacking COUNT SECONDS  both root client lists name COUNT windows
+ *                                          that exist; the front-most of them are on
+ *                                          the screen, the rest unmapped
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -212,6 +215,70 @@ static void flood(Display *d, int count, double seconds) {
   free(list);
 }
 
+/* A list as long as the lists a hostile or broken client can publish: every entry a
+ * window that exists, so that a scan walking the whole list would pay for each one. The
+ * front-most are mapped on the screen (they pass every test of the scan); the rest are
+ * children of one unmapped window, where a compositor does not track them. Both client
+ * lists are put back whenever the manager rewrites them. */
+/* More than the scan looks at: every entry it considers is a window on the screen. */
+enum { STACKING_ON_SCREEN = 512 };
+
+static Window listed_window(Display *d, Window parent, int x, int y, int map) {
+  XSetWindowAttributes attributes;
+  memset(&attributes, 0, sizeof attributes);
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x406080;
+  Window w = XCreateWindow(d, parent, x, y, 200, 120, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel, &attributes);
+  if (map) XMapWindow(d, w);
+  return w;
+}
+
+static void put_back_lists(Display *d, const unsigned long *list, int count) {
+  set32(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING", XA_WINDOW, list, count);
+  set32(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW, list, count);
+  XSync(d, False);
+}
+
+static void stacking_flood(Display *d, int count, double seconds) {
+  if (count <= 0) return;
+  const int width = DisplayWidth(d, DefaultScreen(d));
+  const int height = DisplayHeight(d, DefaultScreen(d));
+  const int spread_x = width > 400 ? width - 200 : 200;
+  const int spread_y = height > 240 ? height - 120 : 120;
+  unsigned long *list = calloc((size_t)count, sizeof *list);
+  if (list == NULL) return;
+  const Window hidden = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    const int on_screen = i >= count - STACKING_ON_SCREEN;
+    list[i] = listed_window(d, on_screen ? DefaultRootWindow(d) : hidden, (i * 13) % spread_x, (i * 7) % spread_y,
+                            on_screen);
+  }
+  const Atom stacking = atom(d, "_NET_CLIENT_LIST_STACKING");
+  const Atom clients = atom(d, "_NET_CLIENT_LIST");
+  XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+  put_back_lists(d, list, count);
+  printf("stacking: %d windows listed, %d of them on the screen\n", count,
+         count < STACKING_ON_SCREEN ? count : STACKING_ON_SCREEN);
+  const double end = now_seconds() + seconds;
+  while (now_seconds() < end) {
+    int rewritten = 0;
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      if (event.type == PropertyNotify && (event.xproperty.atom == stacking || event.xproperty.atom == clients)) {
+        rewritten = 1;
+      }
+    }
+    if (rewritten &&
+        (listed_count(d, stacking) != (unsigned long)count || listed_count(d, clients) != (unsigned long)count)) {
+      put_back_lists(d, list, count);
+    }
+    usleep(2000);
+  }
+  free(list);
+}
+
 int main(int argc, char **argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s race|properties SECONDS | flood COUNT SECONDS\n", argv[0]);
@@ -230,6 +297,8 @@ int main(int argc, char **argv) {
     properties(d, atof(argv[2]));
   } else if (strcmp(argv[1], "flood") == 0 && argc >= 4) {
     flood(d, atoi(argv[2]), atof(argv[3]));
+  } else if (strcmp(argv[1], "stacking") == 0 && argc >= 4) {
+    stacking_flood(d, atoi(argv[2]), atof(argv[3]));
   } else {
     fprintf(stderr, "hostile_x_client: unknown mode %s\n", argv[1]);
     return 2;

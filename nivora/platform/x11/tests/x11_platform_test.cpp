@@ -345,7 +345,7 @@ TEST_F(X11PlatformTest, AFloodOfWindowsIsCutToTheFrontMost) {
   Child hostile = hostile_client({"flood", "2000", "60"});
   ASSERT_TRUE(hostile.running());
   std::vector<app::DesktopWindow> list;
-  for (int i = 0; i < 300 && list.size() < 300; ++i) {
+  for (int i = 0; i < 300 && list.size() < MAX_SCANNED_WINDOWS / 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     list = platform_->desktop_windows();
   }
@@ -353,6 +353,19 @@ TEST_F(X11PlatformTest, AFloodOfWindowsIsCutToTheFrontMost) {
   EXPECT_GE(list.size(), MAX_SCANNED_WINDOWS / 3);
   EXPECT_LE(list.size(), MAX_SCANNED_WINDOWS / 3 + 1);
   for (const app::DesktopWindow& w : list) EXPECT_GT(w.x + w.w, 0) << "windows off the screen are left out";
+}
+
+TEST_F(X11PlatformTest, AStackingListLongerThanAnyOneReadStillGivesItsFrontMostWindows) {
+  // More entries than a property is read at once (65 536): the front of the list is
+  // at its end, and only its front-most entries are windows on the screen.
+  Child hostile = hostile_client({"stacking", "70000", "120"});
+  ASSERT_TRUE(hostile.running());
+  std::vector<app::DesktopWindow> list;
+  for (int i = 0; i < 600 && list.size() < MAX_SCANNED_WINDOWS; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    list = platform_->desktop_windows();
+  }
+  EXPECT_EQ(list.size(), MAX_SCANNED_WINDOWS);
 }
 
 std::vector<Window> root_children_bottom_to_top(Display* d, Window root) {
