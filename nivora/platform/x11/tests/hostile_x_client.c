@@ -218,9 +218,9 @@ static void flood(Display *d, int count, double seconds) {
 /* A list as long as the lists a hostile or broken client can publish: every entry a
  * window that exists, so that a scan walking the whole list would pay for each one. The
  * front-most are mapped on the screen (they pass every test of the scan); the rest are
- * children of one unmapped window, where a compositor does not track them. Both client
- * lists are put back whenever the manager rewrites them. */
-/* More than the scan looks at: every entry it considers is a window on the screen. */
+ * children of one unmapped window, where a compositor does not track them. More are on
+ * the screen than the scan looks at, so every entry it considers is one of them. Both
+ * client lists are put back whenever the manager rewrites them. */
 enum { STACKING_ON_SCREEN = 512 };
 
 static Window listed_window(Display *d, Window parent, int x, int y, int map) {
