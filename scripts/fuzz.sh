@@ -18,6 +18,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 echo "== Fuzzing (clang, libFuzzer + AddressSanitizer + UBSan), ${seconds} s per target"
+mkdir -p "$(dirname "$build")"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \

@@ -129,5 +129,5 @@ export PROGRAM=$program OUT=$out EFFECTS=$effects MEASURED=$measured WARMUP=$war
 export WINDOWS_BUILD=$windows_build
 export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 echo "measure-program: $program on llvmpipe (2 threads), 1920x1080, ${warmup} s to settle, ${measured} s measured"
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" --inside-virtual-desktop
+xvfb-run -a -s "-screen 0 1920x1080x24 -s 0 -dpms" dbus-run-session -- "$0" --inside-virtual-desktop
 echo "measure-program: logs in $out"

@@ -3,12 +3,14 @@
 # that close while the program looks at them, properties of every wrong shape, garbage
 # desktop settings and a monitor no GPU can fill. The program must stay up, keep
 # drawing and end cleanly; then it loses its X server and must end the way Quit does.
-#   hostile_desktop_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR
+#   hostile_desktop_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR KEEP_LOADED_LIB PLANTED_LEAK_LIB
 # Runs on the current display (scripts/on-virtual-desktop.sh gives one).
 set -euo pipefail
 program=$1
 hostile=$2
 out=$3
+keep_loaded=$4
+planted_leak=$5
 run_seconds=24
 skip_status=77
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v Xvfb >/dev/null; then
@@ -34,17 +36,22 @@ fresh_home() {
   printf '{"effect":"dandelions"}\n' > "$home/.config/Nivora App/prefs.json"
 }
 # Replaces the shell, so that a background run's $! is the program itself. Leaks are
-# checked at every exit. Set aside: the block libdbus loses itself when it cannot
-# autolaunch a session bus (see the suppressions file), and blocks of a library that was
-# unloaded before the report (Mesa's driver, swrast_dri.so: its frames cannot be named,
-# so no suppression can match them); leak_report_clean tells those apart. The exit
-# status then says only how the program ended.
+# checked at every exit, and every leak fails. Two things keep that honest: the
+# suppressions file sets aside the one block libdbus loses itself when it cannot
+# autolaunch a session bus, and the preloaded KEEP_LOADED_LIB keeps libraries mapped
+# until exit (Mesa unloads its driver before the report, which would make the blocks the
+# driver still holds look leaked). A sanitizer's runtime must stay the first library of
+# the process, so it is preloaded ahead of it. The exit status then says only how the
+# program ended.
 leak_suppressions=$(cd "$(dirname "$0")" && pwd)/libdbus-leaks.supp
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3; exit }')
+preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
 with_home() {
   local home=$1
   shift
   exec env HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
-    NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0:exitcode=0" "$@"
+    NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0:exitcode=0" \
+    LD_PRELOAD="$preload${extra_preload:+:$extra_preload}" "$@"
 }
 log_of() { echo "$1/.local/share/Nivora App/nivora.log"; }
 wait_for_line() {  # FILE TEXT SECONDS
@@ -57,12 +64,8 @@ wait_for_line() {  # FILE TEXT SECONDS
 no_sanitizer_report() {
   ! grep -qE "ERROR: AddressSanitizer|runtime error:" "$1"
 }
-# True unless LeakSanitizer reports a leak other than an indirect one allocated from an
-# unloaded library.
 leak_report_clean() {
-  awk '/^(Direct|Indirect) leak/ { kind = $1; next }
-       kind != "" && /^ +#1 / { if (kind == "Direct" || $0 !~ /<unknown module>/) bad = 1; kind = "" }
-       END { exit bad }' "$1"
+  ! grep -qE "^(Direct|Indirect) leak" "$1"
 }
 
 # --- A hostile desktop. ---
@@ -112,6 +115,20 @@ if no_sanitizer_report "$out/program.stderr"; then pass "no sanitizer report"; e
 if leak_report_clean "$out/program.stderr"; then pass "no leak at exit"; else fail "leaks reported in program.stderr"; fi
 [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
 cp "$log" "$out/hostile.log" 2>/dev/null || true
+
+# --- The leak check still sees a real leak. ---
+home=$out/home-planted
+fresh_home "$home"
+(extra_preload=$planted_leak with_home "$home" "$program" >"$out/planted.stdout" 2>"$out/planted.stderr") &
+app=$!
+wait_for_line "$(log_of "$home")" "camada " 30 || fail "no layer in the run with a planted leak"
+kill -TERM "$app" 2>/dev/null || true
+wait "$app" || true
+if ! leak_report_clean "$out/planted.stderr" && grep -q "^Direct leak of 48 byte" "$out/planted.stderr"; then
+  pass "a planted leak fails the leak check"
+else
+  fail "the leak check missed a planted leak (planted.stderr)"
+fi
 
 # --- The X server goes away under it. ---
 display=":$((200 + RANDOM % 300))"
