@@ -6,10 +6,10 @@
 # lines) and the processor time of the program's process as a share of one core,
 # both averaged over the measured time:
 #
-#   scripts/measure-program.sh --build build/rel
+#   scripts/measure-program.sh --build build/release
 #
 # Options:
-#   --build DIR      the build folder holding nivora/main/nivora-app (default build/rel)
+#   --build DIR      the build folder holding nivora/main/nivora-app (default build/release)
 #   --windows DIR    measure the Windows program of this build folder under wine instead
 #                    (DIR/nivora/main/Nivora App.exe); the processor time is then the
 #                    wine process's (the program's own threads)
@@ -89,7 +89,7 @@ if [[ ${1:-} == --inside-virtual-desktop ]]; then
 fi
 
 cd "$(dirname "$0")/.."
-build=build/rel
+build=build/release
 windows_build=""
 effects="frost aurora dandelions tide mist"
 measured=60

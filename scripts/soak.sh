@@ -17,7 +17,7 @@ if [[ ${1:-} != --inside ]]; then
   minutes=${1:-20}
   build=${2:-build/linux}
   if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNIVORA_WERROR=ON >/dev/null
+    cmake -S . -B "$build" --preset sanitize >/dev/null
   fi
   cmake --build "$build" --target nivora-program nivora-keep-libraries-loaded >/dev/null
   # No screen saver and no display power saving: a long soak must exercise a program
