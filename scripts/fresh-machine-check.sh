@@ -5,14 +5,23 @@
 # Nothing from this machine's build folders, caches or installed packages reaches it.
 # Prints the verdict and how long the test command took; the log stays in the root.
 #
-#   scripts/fresh-machine-check.sh [ROOT]   (default /var/tmp/nivora-fresh-machine)
+#   scripts/fresh-machine-check.sh [--new-base] [ROOT]   (default /var/tmp/nivora-fresh-machine)
 #
-# Needs root (debootstrap, chroot, mounts) and access to Debian's package mirror.
-# Takes as long as a cold CI run plus the base system (about an hour on 2 cores).
+# The bare Debian system (debootstrap, nothing of ours installed) is made once and kept
+# beside ROOT as ROOT.base; every check starts from a new copy of it, so the packages
+# the test command installs are installed anew each time. --new-base makes the bare
+# system again. Needs root (debootstrap, chroot, mounts) and Debian's package mirror.
+# Takes as long as a cold CI run plus installing the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+new_base=0
+if [[ ${1:-} == --new-base ]]; then
+  new_base=1
+  shift
+fi
 root=${1:-/var/tmp/nivora-fresh-machine}
+base=$root.base
 mirror=http://deb.debian.org/debian
 commit=$(git rev-parse HEAD)
 
@@ -23,23 +32,24 @@ fi
 if ! git diff --quiet HEAD; then
   echo "note: uncommitted changes are not part of the check (it clones $commit)"
 fi
-command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
 
-# A new system every time: what a previous check installed must not help this one.
+if ((new_base)) || [[ ! -f $base/etc/debian_version ]]; then
+  command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q debootstrap >/dev/null
+  rm -rf "$base"
+  mkdir -p "$base"
+  echo "== A bare Debian 12 system in $base"
+  debootstrap --variant=minbase bookworm "$base" "$mirror" >"$base.log" 2>&1 || { tail -n 20 "$base.log"; exit 1; }
+  printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb http://deb.debian.org/debian-security bookworm-security main\n' \
+    "$mirror" "$mirror" >"$base/etc/apt/sources.list"
+  cp /etc/resolv.conf "$base/etc/resolv.conf"
+  # What a stock Debian install has and minbase leaves out.
+  chroot "$base" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+  chroot "$base" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q ca-certificates procps >/dev/null
+fi
+# A new copy every time: what a previous check installed must not help this one.
 rm -rf "$root"
-mkdir -p "$root"
-echo "== A new Debian 12 system in $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-  { tail -n 20 "$root.debootstrap.log"; exit 1; }
-cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-EOF
+cp -a "$base" "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# What a stock Debian install has and minbase leaves out: the build needs none of it,
-# but the test command must not rely on it being absent either.
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q ca-certificates procps >/dev/null
 
 echo "== A fresh clone of $commit"
 git clone -q --no-local --no-hardlinks "$PWD" "$root/home/contributor/nivora"
