@@ -1,0 +1,89 @@
+#include "output_layer.h"
+
+#include <gdk/gdkwayland.h>
+#include <gtk-layer-shell/gtk-layer-shell.h>
+#include <wayland-client.h>
+
+#include "nivora/platform/wayland/wayland_display.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace nivora::platform::wayland {
+namespace {
+
+// Names the program's surfaces to the compositor (for its rules and its lists).
+constexpr const char* LAYER_NAMESPACE = "nivora-app";
+
+constexpr zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {
+    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    [](void*, zxdg_output_v1*) {},
+    [](void* self, zxdg_output_v1* output, const char* name) { OutputLayer::on_output_name_for_listener(self, output, name); },
+    [](void*, zxdg_output_v1*, const char*) {},
+};
+
+}  // namespace
+
+OutputLayer::OutputLayer(WaylandDisplay& display, GdkMonitor* monitor) : display_(display), monitor_(monitor) {
+  if (display_.output_manager() != nullptr) {
+    xdg_output_ = zxdg_output_manager_v1_get_xdg_output(display_.output_manager(),
+                                                        gdk_wayland_monitor_get_wl_output(monitor));
+    zxdg_output_v1_add_listener(xdg_output_, &XDG_OUTPUT_LISTENER, this);
+  }
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  // A transparent window: GTK's buffer shows nothing, the subsurface shows the frames.
+  gtk_widget_set_visual(window_, gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)));
+  gtk_widget_set_app_paintable(window_, TRUE);
+  g_signal_connect(window_, "draw", G_CALLBACK(&OutputLayer::on_draw), this);
+  g_signal_connect(window_, "size-allocate", G_CALLBACK(&OutputLayer::on_size_allocate), this);
+  gtk_layer_init_for_window(window);
+  gtk_layer_set_namespace(window, LAYER_NAMESPACE);
+  gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
+  gtk_layer_set_monitor(window, monitor);
+  for (GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT, GTK_LAYER_SHELL_EDGE_TOP,
+                                 GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+    gtk_layer_set_anchor(window, edge, TRUE);
+  }
+  gtk_layer_set_exclusive_zone(window, 0);
+  gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+  gtk_widget_realize(window_);
+  // Every click goes to the window below.
+  cairo_region_t* nothing = cairo_region_create();
+  gtk_widget_input_shape_combine_region(window_, nothing);
+  cairo_region_destroy(nothing);
+  gtk_widget_show(window_);
+}
+
+OutputLayer::~OutputLayer() {
+  gtk_widget_destroy(window_);
+  if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
+}
+
+wl_surface* OutputLayer::surface() const {
+  return gdk_wayland_window_get_wl_surface(gtk_widget_get_window(window_));
+}
+
+void OutputLayer::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
+  auto* self = static_cast<OutputLayer*>(data);
+  // Only a shown window has the size the compositor gave it.
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (allocation->width == self->width_ && allocation->height == self->height_) return;
+  self->width_ = allocation->width;
+  self->height_ = allocation->height;
+  self->display_.note_desktop_change();
+}
+
+gboolean OutputLayer::on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
+  cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cairo, 0.0, 0.0, 0.0, 0.0);
+  cairo_paint(cairo);
+  return TRUE;
+}
+
+void OutputLayer::on_output_name_for_listener(void* data, zxdg_output_v1*, const char* name) {
+  auto* self = static_cast<OutputLayer*>(data);
+  self->name_ = name;
+  self->display_.note_desktop_change();
+}
+
+}  // namespace nivora::platform::wayland
