@@ -60,8 +60,8 @@ struct NativeWindow {
 class EglWaylandSurface final : private NativeWindow, public gl::EglWindowSurface {
 public:
   EglWaylandSurface(std::shared_ptr<gl::EglDisplay> display, EGLSurface egl, wl_surface* surface,
-                    wl_egl_window* window)
-      : NativeWindow(window), gl::EglWindowSurface(std::move(display), egl), surface_(surface) {}
+                    wl_egl_window* native)
+      : NativeWindow(native), gl::EglWindowSurface(std::move(display), egl), surface_(surface) {}
   ~EglWaylandSurface() override {
     // No callback may reach this object once it is gone.
     if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);

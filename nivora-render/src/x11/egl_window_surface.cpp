@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gl/egl_window_surface.h"
+#include "gl/gl_objects.h"
 #include "nivora/log.h"
 #include "nivora/render/renderer.h"
 #include "x11/window_config_choice.h"

@@ -1,5 +1,6 @@
 #include "wayland_host.h"
 
+#include "nivora/app/app_state.h"
 #include "nivora/log.h"
 #include "nivora/platform/wayland/desktop_windows.h"
 #include "nivora/platform/wayland/wayland_platform.h"

@@ -1,5 +1,6 @@
 #include "x11_host.h"
 
+#include "nivora/app/app_state.h"
 #include "nivora/log.h"
 #include "nivora/platform/x11/x11_platform.h"
 #include "nivora/render/x11_backend.h"

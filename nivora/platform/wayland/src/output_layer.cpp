@@ -63,6 +63,8 @@ wl_surface* OutputLayer::surface() const {
   return gdk_wayland_window_get_wl_surface(gtk_widget_get_window(window_));
 }
 
+void OutputLayer::commit_new_subsurface() { gtk_widget_queue_draw(window_); }
+
 void OutputLayer::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
   auto* self = static_cast<OutputLayer*>(data);
   // Only a shown window has the size the compositor gave it.

@@ -35,6 +35,9 @@ public:
   int height() const { return height_; }
   // GTK's surface of the window, the parent of the drawing surface.
   wl_surface* surface() const;
+  // A subsurface joins its parent with the parent's next commit: GTK draws the
+  // window again (nothing visible) and commits it.
+  void commit_new_subsurface();
 
   // The xdg-output listener's name event.
   static void on_output_name_for_listener(void* self, zxdg_output_v1* output, const char* name);

@@ -46,14 +46,16 @@ public:
     return source;
   }
 
-  Status attach(wl_subcompositor* subcompositor, wl_surface* parent, int scale) {
+  Status attach(wl_subcompositor* subcompositor, OutputLayer& parent, int scale) {
     if (subsurface_ != nullptr) return fail("a superfície já está numa camada", ErrorCode::busy);
-    subsurface_ = wl_subcompositor_get_subsurface(subcompositor, surface_, parent);
+    if (parent.surface() == nullptr) return fail("a camada do monitor não tem superfície", ErrorCode::not_found);
+    subsurface_ = wl_subcompositor_get_subsurface(subcompositor, surface_, parent.surface());
     if (subsurface_ == nullptr) return fail("wl_subcompositor_get_subsurface falhou");
     wl_subsurface_set_position(subsurface_, 0, 0);
     // Its frames show as they are swapped, without waiting for GTK to commit the parent.
     wl_subsurface_set_desync(subsurface_);
     wl_surface_set_buffer_scale(surface_, scale);
+    parent.commit_new_subsurface();
     return Done{};
   }
 
@@ -158,10 +160,9 @@ Result<std::unique_ptr<app::LayerWindow>> WaylandPlatform::create_window(const a
 
 Status WaylandPlatform::prepare_layer_window(app::LayerWindow& window, const app::MonitorInfo& monitor) {
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    const OutputLayer& layer = *outputs_[i];
+    OutputLayer& layer = *outputs_[i];
     if (monitor_name(layer, i) != monitor.name) continue;
-    if (layer.surface() == nullptr) return fail("a camada do monitor não tem superfície", ErrorCode::not_found);
-    return static_cast<WaylandLayerWindow&>(window).attach(display_.subcompositor(), layer.surface(),
+    return static_cast<WaylandLayerWindow&>(window).attach(display_.subcompositor(), layer,
                                                            static_cast<int>(std::lround(monitor.pixel_factor)));
   }
   return fail("o monitor " + monitor.name + " já não existe", ErrorCode::not_found);

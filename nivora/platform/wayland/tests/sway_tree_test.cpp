@@ -109,7 +109,9 @@ TEST(SwayTree, SkipsWhatIsMalformedAndRefusesWhatIsNoTree) {
   for (const Case& c : cases) {
     const Result<SwayDesktop> desktop = parse_sway_tree(c.text);
     EXPECT_EQ(desktop.ok(), c.ok) << c.what;
-    if (desktop.ok()) EXPECT_EQ(desktop.value().windows.size(), c.windows) << c.what;
+    if (desktop.ok()) {
+      EXPECT_EQ(desktop.value().windows.size(), c.windows) << c.what;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "nivora/base/result.h"
 
 struct wl_display;
+struct wl_registry;
 struct wl_compositor;
 struct wl_subcompositor;
 struct zxdg_output_manager_v1;
@@ -49,14 +50,14 @@ public:
   bool lost() const;
 
   // The registry's listener: binds the globals above as they are announced.
-  static void on_global_for_listener(void* data, struct wl_registry* registry, std::uint32_t name,
+  static void on_global_for_listener(void* data, wl_registry* registry, std::uint32_t name,
                                      const char* interface, std::uint32_t version);
 
 private:
   explicit WaylandDisplay(wl_display* display) : display_(display) {}
 
   wl_display* display_;
-  struct wl_registry* registry_ = nullptr;
+  wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
   wl_subcompositor* subcompositor_ = nullptr;
   zxdg_output_manager_v1* output_manager_ = nullptr;

@@ -11,6 +11,9 @@
 #include "nivora/platform/wayland/desktop_windows.h"
 #include "nivora/platform/wayland/wayland_display.h"
 
+typedef struct _GdkDisplay GdkDisplay;
+typedef struct _GdkMonitor GdkMonitor;
+
 namespace nivora::platform::x11 {
 class SessionLock;
 }
@@ -47,7 +50,7 @@ private:
   void follow_outputs();
   // Runs the connection until every layer surface has its size and its output's name.
   void wait_for_configures();
-  static void on_monitors_changed(struct _GdkDisplay* display, struct _GdkMonitor* monitor, void* self);
+  static void on_monitors_changed(GdkDisplay* display, GdkMonitor* monitor, void* self);
 
   WaylandDisplay& display_;
   std::unique_ptr<DesktopWindows> windows_;
