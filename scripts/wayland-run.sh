@@ -93,7 +93,7 @@ app=$!
 step=$((seconds / shots))
 for ((i = 1; i <= shots; i++)); do
   sleep "$step"
-  sway_user grim "$out/shot-$i.png"
+  sway_user grim - > "$out/shot-$i.png"
 done
 kill -TERM "$app" 2>/dev/null || true
 status=0

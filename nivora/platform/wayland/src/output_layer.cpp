@@ -13,11 +13,16 @@ namespace {
 // Names the program's surfaces to the compositor (for its rules and its lists).
 constexpr const char* LAYER_NAMESPACE = "nivora-app";
 
+// Position and size arrive one by one, and hold from the "done" that follows them.
 constexpr zxdg_output_v1_listener XDG_OUTPUT_LISTENER = {
-    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
-    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
-    [](void*, zxdg_output_v1*) {},
-    [](void* self, zxdg_output_v1* output, const char* name) { OutputLayer::on_output_name_for_listener(self, output, name); },
+    [](void* self, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+      static_cast<OutputLayer*>(self)->on_output_position(x, y);
+    },
+    [](void* self, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+      static_cast<OutputLayer*>(self)->on_output_size(width, height);
+    },
+    [](void* self, zxdg_output_v1*) { static_cast<OutputLayer*>(self)->on_output_done(); },
+    [](void* self, zxdg_output_v1*, const char* name) { static_cast<OutputLayer*>(self)->on_output_name(name); },
     [](void*, zxdg_output_v1*, const char*) {},
 };
 
@@ -29,6 +34,9 @@ OutputLayer::OutputLayer(WaylandDisplay& display, GdkMonitor* monitor) : display
                                                         gdk_wayland_monitor_get_wl_output(monitor));
     zxdg_output_v1_add_listener(xdg_output_, &XDG_OUTPUT_LISTENER, this);
   }
+  // An output moved or scaled after it appeared (a new output is often placed only then).
+  g_signal_connect(monitor_, "notify::geometry", G_CALLBACK(&OutputLayer::on_output_changed), this);
+  g_signal_connect(monitor_, "notify::scale-factor", G_CALLBACK(&OutputLayer::on_output_changed), this);
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   // A transparent window: GTK's buffer shows nothing, the subsurface shows the frames.
@@ -36,6 +44,9 @@ OutputLayer::OutputLayer(WaylandDisplay& display, GdkMonitor* monitor) : display
   gtk_widget_set_app_paintable(window_, TRUE);
   g_signal_connect(window_, "draw", G_CALLBACK(&OutputLayer::on_draw), this);
   g_signal_connect(window_, "size-allocate", G_CALLBACK(&OutputLayer::on_size_allocate), this);
+  // gtk-layer-shell closes the window when the compositor closes its layer surface; the
+  // window is this object's to destroy.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&OutputLayer::on_close), this);
   gtk_layer_init_for_window(window);
   gtk_layer_set_namespace(window, LAYER_NAMESPACE);
   gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
@@ -55,6 +66,7 @@ OutputLayer::OutputLayer(WaylandDisplay& display, GdkMonitor* monitor) : display
 }
 
 OutputLayer::~OutputLayer() {
+  g_signal_handlers_disconnect_by_data(monitor_, this);
   gtk_widget_destroy(window_);
   if (xdg_output_ != nullptr) zxdg_output_v1_destroy(xdg_output_);
 }
@@ -75,6 +87,17 @@ void OutputLayer::on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, 
   self->display_.note_desktop_change();
 }
 
+void OutputLayer::on_output_changed(GObject*, GParamSpec*, gpointer data) {
+  static_cast<OutputLayer*>(data)->display_.note_desktop_change();
+}
+
+gboolean OutputLayer::on_close(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<OutputLayer*>(data);
+  self->closed_ = true;
+  self->display_.note_desktop_change();
+  return TRUE;
+}
+
 gboolean OutputLayer::on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
   cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cairo, 0.0, 0.0, 0.0, 0.0);
@@ -82,10 +105,34 @@ gboolean OutputLayer::on_draw(GtkWidget*, cairo_t* cairo, gpointer) {
   return TRUE;
 }
 
-void OutputLayer::on_output_name_for_listener(void* data, zxdg_output_v1*, const char* name) {
-  auto* self = static_cast<OutputLayer*>(data);
-  self->name_ = name;
-  self->display_.note_desktop_change();
+GdkRectangle OutputLayer::area() const {
+  if (xdg_output_ != nullptr && area_.width > 0 && area_.height > 0) return area_;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor_, &geometry);
+  return geometry;
+}
+
+void OutputLayer::on_output_position(std::int32_t x, std::int32_t y) {
+  pending_area_.x = x;
+  pending_area_.y = y;
+}
+
+void OutputLayer::on_output_size(std::int32_t width, std::int32_t height) {
+  pending_area_.width = width;
+  pending_area_.height = height;
+}
+
+void OutputLayer::on_output_done() {
+  if (pending_area_.x == area_.x && pending_area_.y == area_.y && pending_area_.width == area_.width &&
+      pending_area_.height == area_.height)
+    return;
+  area_ = pending_area_;
+  display_.note_desktop_change();
+}
+
+void OutputLayer::on_output_name(const char* name) {
+  name_ = name;
+  display_.note_desktop_change();
 }
 
 }  // namespace nivora::platform::wayland

@@ -21,6 +21,14 @@ constexpr std::size_t COMPOSITOR = 0;
 constexpr std::size_t WAKER = 1;
 constexpr std::size_t FIRST_GLIB = 2;
 
+// The compositor has closed its end. Looked at before GTK flushes the connection in
+// its prepare: a write to a closed connection fails there, and GTK ends the process
+// (libwayland does not count that failure as the connection's error).
+bool hung_up(int fd) {
+  pollfd probe{fd, POLLIN | POLLRDHUP, 0};
+  return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WaylandEventLoop>> WaylandEventLoop::create(WaylandDisplay& display) {
@@ -58,13 +66,14 @@ app::EventLoop::Pumped WaylandEventLoop::pump() {
 Result<Done> WaylandEventLoop::wait(const std::optional<app::Instant>& wake_at) {
   for (;;) {
     // A connection that broke while drawing (EGL reads it too) must not reach GTK.
+    if (hung_up(display_.fd())) display_.note_hangup();
     if (display_.lost()) return Done{};
     const std::optional<timespec> until = linux_desktop::timeout_until(wake_at);
     timespec timeout = until.value_or(timespec{});
     timespec* limit = until ? &timeout : nullptr;  // no instant: sleep until an event
     const bool own_limit = limit != nullptr;
     std::vector<pollfd> fds(FIRST_GLIB);
-    fds[COMPOSITOR] = {display_.fd(), POLLIN, 0};
+    fds[COMPOSITOR] = {display_.fd(), POLLIN | POLLRDHUP, 0};
     fds[WAKER] = {waker_->read_fd(), POLLIN, 0};
     // GTK flushes the connection here and says how soon it wants to run.
     if (const auto glib_wait = glib_->prepare(fds);
@@ -78,7 +87,7 @@ Result<Done> WaylandEventLoop::wait(const std::optional<app::Instant>& wake_at) 
       glib_->abandon();
       return fail(std::string("ppoll: ") + std::strerror(errno));
     }
-    if (fds[COMPOSITOR].revents & (POLLHUP | POLLERR)) {
+    if (fds[COMPOSITOR].revents & (POLLHUP | POLLRDHUP | POLLERR)) {
       display_.note_hangup();
       glib_->abandon();
       return Done{};

@@ -108,7 +108,8 @@ void WaylandPlatform::follow_outputs() {
 void WaylandPlatform::wait_for_configures() {
   auto ready = [&] {
     return std::all_of(outputs_.begin(), outputs_.end(), [&](const auto& layer) {
-      return layer->configured() && (display_.output_manager() == nullptr || !layer->name().empty());
+      return layer->closed() ||
+             (layer->configured() && (display_.output_manager() == nullptr || !layer->name().empty()));
     });
   };
   for (int round = 0; round < MAX_CONFIGURE_ROUNDS && !ready() && !display_.lost(); ++round) {
@@ -125,13 +126,13 @@ std::vector<app::MonitorInfo> WaylandPlatform::monitors() {
   std::vector<app::MonitorInfo> result;
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     const OutputLayer& layer = *outputs_[i];
+    if (layer.closed()) continue;
     if (!layer.configured()) {
       log::warn_unless_repeated("wayland-unconfigured-layer", LOG_TARGET,
                                 "o compositor não deu tamanho à camada do monitor {}", monitor_name(layer, i));
       continue;
     }
-    GdkRectangle geometry{};
-    gdk_monitor_get_geometry(layer.monitor(), &geometry);
+    const GdkRectangle geometry = layer.area();
     const app::RectF64 output{static_cast<double>(geometry.x), static_cast<double>(geometry.y),
                               static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
     // Without word from the compositor the layer is taken to start at the output's corner.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program natively on a headless sway, used as a person would: its scene over the
 # desktop, clicks through it to the windows below, its windows and usable areas from
-# sway's IPC, a second output getting its own layer and losing it, the scene without
-# the IPC (floor only, said once), and the compositor dying under it (a clean end with
-# a clear message). One sway for the whole test.
+# sway's IPC, a second output getting its own layer, the scene without the IPC (floor
+# only, said once), and the compositor dying under it (a clean end with a clear
+# message). One sway for the whole test. (sway 1.7 cannot remove a headless output:
+# "output disable" leaves it active, so the removal is not played here.)
 #   sway_run_test.sh PROGRAM ARTEFACT_DIR
 # Skipped (77) where sway, foot or grim are not installed.
 set -euo pipefail
@@ -72,9 +73,12 @@ start_program() {  # NAME [env -u VARIABLE...]
      >"$out/$name.stdout" 2>"$out/$name.stderr") &
   app=$!
 }
+# The program itself: as root, runuser's child (runuser answers a signal with its own
+# status, not the program's).
+program_pid() { pgrep -P "$app" | head -n 1 || echo "$app"; }
 
 end_program() {  # NAME
-  kill -TERM "$app" 2>/dev/null || true
+  kill -TERM "$(program_pid)" 2>/dev/null || true
   local status=0
   wait "$app" || status=$?
   if [[ $status == 0 ]]; then pass "$1: a termination request ends it with status 0"; else fail "$1: exit status $status"; fi
@@ -85,15 +89,15 @@ end_program() {  # NAME
 open_window nivora-probe-a 160 320 420 260
 open_window nivora-probe-b 720 220 380 260
 sleep 0.5
-sway_user grim "$out/desktop.png"
+sway_user grim - > "$out/desktop.png"
 
 # --- The scene over them. ---
 start_program program env
 if wait_for 30 has_line "camada HEADLESS-1"; then pass "a layer on HEADLESS-1"; else fail "no layer on HEADLESS-1 within 30 s"; fi
 has_line "sistema de janelas: Wayland" && pass "Wayland was chosen" || fail "the log does not say Wayland was chosen"
 has_line "pela interface do sway" && pass "the windows come from sway's IPC" || fail "sway's IPC is not used"
-sleep 6
-sway_user grim "$out/scene.png"
+sleep 4
+sway_user grim - > "$out/scene.png"
 if pixels_differ "$out/desktop.png" "$out/scene.png"; then pass "the scene shows over the desktop"; else fail "the screenshot shows no scene"; fi
 
 # --- A click over window a reaches it through the layer. ---
@@ -108,32 +112,23 @@ else fail "the click did not reach the window below (focused: $(focused_app))"; 
 # --- Moving a window moves what settles on it. ---
 sway_msg "[app_id=nivora-probe-a] move position 160 120" >/dev/null
 sleep 4
-sway_user grim "$out/scene-moved.png"
+sway_user grim - > "$out/scene-moved.png"
 
-# --- A second output gets its own layer; removing it removes the layer. ---
-changes_before=$(count_lines "os monitores mudaram")
+# --- A second output gets its own layer. ---
 sway_msg create_output >/dev/null
 sway_msg output HEADLESS-2 resolution 800x600 position 1280 0 >/dev/null
 if wait_for 20 has_line "camada HEADLESS-2"; then pass "the new output HEADLESS-2 gets a layer"; else fail "no layer on HEADLESS-2"; fi
 sleep 3
-sway_user grim -o HEADLESS-2 "$out/second-output.png" || fail "no screenshot of HEADLESS-2"
-sway_msg output HEADLESS-2 disable >/dev/null
-if wait_for 20 has_line "1 monitor(es)" && (( $(count_lines "os monitores mudaram") > changes_before + 1 )); then
-  pass "the removed output's layer goes"
-else
-  fail "the layers did not follow the removed output"
-fi
+sway_user grim -o HEADLESS-2 - > "$out/second-output.png" || fail "no screenshot of HEADLESS-2"
 kill -0 "$app" 2>/dev/null && pass "the program is up after the outputs changed" || fail "the program ended"
 end_program program
 
 # --- Without sway's IPC: the floor and the edges only, said once. ---
-sway_msg output HEADLESS-2 enable >/dev/null 2>&1 || true
-sway_msg output HEADLESS-2 disable >/dev/null 2>&1 || true
 mv "$log" "$out/nivora-with-ipc.log"
 start_program no-ipc env -u SWAYSOCK -u I3SOCK
 wait_for 30 has_line "camada HEADLESS-1" || fail "no layer without the IPC"
 sleep 4
-sway_user grim "$out/scene-no-ipc.png"
+sway_user grim - > "$out/scene-no-ipc.png"
 if [[ $(count_lines "sem janelas dos outros programas") == 1 ]]; then pass "without the IPC it says once why there are no windows"
 else fail "the log does not say once why there are no windows"; fi
 
