@@ -34,14 +34,13 @@ public:
   // None when the compositor does not offer xdg-output (outputs then go unnamed).
   zxdg_output_manager_v1* output_manager() const { return output_manager_; }
 
-  // Something the loop must wake for happened (a frame shown, an output, a configure).
-  void note_news() { news_ = true; }
-  bool take_news();
-  // The outputs or their usable areas changed: the layers must follow.
+  // The outputs or their usable areas changed: the layers must follow. The loop wakes
+  // for it (take_news) and hands it on (take_desktop_change).
   void note_desktop_change() {
     desktop_changed_ = true;
     news_ = true;
   }
+  bool take_news();
   bool take_desktop_change();
   // The compositor hung up; seen before GTK reads from the connection.
   void note_hangup() { hung_up_ = true; }
