@@ -88,14 +88,14 @@ for window in "nivora-probe-a $((width / 8)) $((height * 2 / 5)) $((width / 3)) 
 done
 
 echo "wayland-run: no Wayland session; running on a headless sway (${size}) for ${seconds} s"
-sway_user env NIVORA_STATS="${NIVORA_STATS:-}" "$program" >"$out/program.stdout" 2>"$out/program.stderr" &
-app=$!
+sway_spawn env NIVORA_STATS="${NIVORA_STATS:-}" "$program" >"$out/program.stdout" 2>"$out/program.stderr"
+app=$sway_spawned
 step=$((seconds / shots))
 for ((i = 1; i <= shots; i++)); do
   sleep "$step"
   sway_user grim - > "$out/shot-$i.png"
 done
-kill -TERM "$app" 2>/dev/null || true
+kill -TERM "$(sway_own_pid)" 2>/dev/null || true
 status=0
 wait "$app" || status=$?
 cp "$sway_home/.local/share/Nivora App/nivora.log" "$out/nivora.log" 2>/dev/null || true

@@ -68,17 +68,13 @@ open_window() {  # APP_ID X Y W H
 start_program() {  # NAME [env -u VARIABLE...]
   local name=$1
   shift
-  (exec "${sway_run_as[@]}" "${sway_env[@]}" "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS=exitcode=0 \
-     LP_NUM_THREADS="${LP_NUM_THREADS:-0}" "$program" \
-     >"$out/$name.stdout" 2>"$out/$name.stderr") &
-  app=$!
+  sway_spawn "$@" ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS=exitcode=0 LP_NUM_THREADS="${LP_NUM_THREADS:-0}" \
+    "$program" >"$out/$name.stdout" 2>"$out/$name.stderr"
+  app=$sway_spawned
 }
-# The program itself: as root, runuser's child (runuser answers a signal with its own
-# status, not the program's).
-program_pid() { pgrep -P "$app" | head -n 1 || echo "$app"; }
 
 end_program() {  # NAME
-  kill -TERM "$(program_pid)" 2>/dev/null || true
+  kill -TERM "$(sway_own_pid)" 2>/dev/null || true
   local status=0
   wait "$app" || status=$?
   if [[ $status == 0 ]]; then pass "$1: a termination request ends it with status 0"; else fail "$1: exit status $status"; fi

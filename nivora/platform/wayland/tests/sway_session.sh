@@ -7,6 +7,9 @@
 #   sway_session_check          exits 77 (a skip) when sway or its tools are missing
 #   sway_session_start DIR W H  starts sway; DIR holds its runtime folder, home and log
 #   sway_user CMD...            runs CMD as the session's user, in its environment
+#   sway_spawn CMD...           starts CMD so in the background; sway_spawned is its pid
+#   sway_own_pid                the command's own pid (as root runuser's child: runuser
+#                               answers a signal with its own status, not the command's)
 #   sway_msg ARGS...            swaymsg against the session
 #   sway_session_stop           ends sway and every client it started
 
@@ -82,6 +85,15 @@ CONF
 sway_user() { "${sway_run_as[@]}" "${sway_env[@]}" "$@"; }
 
 sway_msg() { sway_user swaymsg "$@"; }
+
+sway_spawn() {
+  (exec "${sway_run_as[@]}" "${sway_env[@]}" "$@") &
+  sway_spawned=$!
+}
+
+sway_own_pid() {
+  if (( ${#sway_run_as[@]} > 0 )); then pgrep -P "$sway_spawned" | head -n 1; else echo "$sway_spawned"; fi
+}
 
 sway_session_stop() {
   [[ -n ${sway_pid:-} ]] || return 0
