@@ -63,11 +63,8 @@ std::optional<std::filesystem::path> socket_named(const char* variable) {
 }  // namespace
 
 std::unique_ptr<DesktopWindows> open_desktop_windows(std::string& why_none) {
-  // sway's own name for its socket, then the one it shares with i3.
-  for (const char* variable : {"SWAYSOCK", "I3SOCK"}) {
-    if (auto socket = socket_named(variable)) return std::make_unique<SwayWindows>(std::move(*socket));
-  }
-  why_none = "o compositor não diz onde estão as janelas (sem SWAYSOCK nem I3SOCK)";
+  if (auto socket = socket_named("SWAYSOCK")) return std::make_unique<SwayWindows>(std::move(*socket));
+  why_none = "o compositor não diz onde estão as janelas (sem SWAYSOCK)";
   return nullptr;
 }
 

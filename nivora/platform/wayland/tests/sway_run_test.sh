@@ -121,7 +121,7 @@ end_program program
 
 # --- Without sway's IPC: the floor and the edges only, said once. ---
 mv "$log" "$out/nivora-with-ipc.log"
-start_program no-ipc env -u SWAYSOCK -u I3SOCK
+start_program no-ipc env -u SWAYSOCK
 wait_for 30 has_line "camada HEADLESS-1" || fail "no layer without the IPC"
 sleep 4
 sway_user grim - > "$out/scene-no-ipc.png"

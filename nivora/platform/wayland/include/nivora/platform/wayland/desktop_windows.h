@@ -8,7 +8,7 @@
 //
 // | source            | found through        | windows | pointer | layer origin |
 // |-------------------|----------------------|---------|---------|--------------|
-// | sway / i3 IPC     | SWAYSOCK, I3SOCK     | yes     | no      | yes          |
+// | sway IPC          | SWAYSOCK             | yes     | no      | yes          |
 // | none of the above |                      | no      | no      | no           |
 #pragma once
 
