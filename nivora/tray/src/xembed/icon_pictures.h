@@ -1,0 +1,49 @@
+// The icon's pictures for the XEmbed tray, drawn once per size and kept on the X server:
+// showing the icon again (at every Expose) is one composite there, whatever its size,
+// and a tray that docks it again and again gets the kept picture.
+#pragma once
+
+// Before Xlib, whose Status macro would rename nivora::Status.
+#include "nivora/base/result.h"
+#include "nivora/platform/x11/connection.h"
+
+#include <memory>
+#include <vector>
+
+using cairo_surface_t = struct _cairo_surface;
+
+namespace nivora::tray::xembed {
+
+// Pictures kept: the current size and the one before, for a panel that switches
+// between two. Each holds at most a 1024-pixel square on the server.
+inline constexpr std::size_t PICTURES_KEPT = 2;
+
+using Picture = std::shared_ptr<cairo_surface_t>;
+
+class IconPictures {
+public:
+  explicit IconPictures(platform::x11::Connection& x);
+  ~IconPictures();
+  IconPictures(const IconPictures&) = delete;
+  IconPictures& operator=(const IconPictures&) = delete;
+
+  // The side of the picture shown in a window of `width` × `height`: the square that
+  // fits, within the sizes the icon is drawn at.
+  static int side_for(int width, int height);
+  // The picture of side `side` (one side_for gave), drawn now unless it is kept.
+  Picture at(int side);
+  // Pictures drawn so far.
+  int drawn() const { return drawn_; }
+
+private:
+  struct Kept {
+    int side;
+    Picture picture;
+  };
+
+  cairo_surface_t* screen_;  // the screen's root window: pictures are made in its server's formats
+  std::vector<Kept> kept_;   // the most recently used first
+  int drawn_ = 0;
+};
+
+}  // namespace nivora::tray::xembed
