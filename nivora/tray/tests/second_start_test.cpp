@@ -174,7 +174,8 @@ TEST_F(SecondStartTest, DescriptorsSentAlongAreClosed) {
     const SecondStartRequest request = encode_request(SecondStartCommand::open_menu);
     const std::string junk = "junk";
     iovec part{};
-    part.iov_base = a_request ? const_cast<std::uint8_t*>(request.data()) : const_cast<char*>(junk.data());
+    part.iov_base = a_request ? static_cast<void*>(const_cast<std::uint8_t*>(request.data()))
+                              : static_cast<void*>(const_cast<char*>(junk.data()));
     part.iov_len = a_request ? request.size() : junk.size();
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof pipe_ends)] = {};
     msghdr message{};

@@ -32,15 +32,11 @@ cairo_surface_t* premultiplied(const IconPicture& picture) {
 
 }  // namespace
 
-IconPictures::IconPictures(platform::x11::Connection& x) {
-  Display* d = x.display();
-  screen_ = cairo_xlib_surface_create(d, x.root(), DefaultVisual(d, x.screen()), DisplayWidth(d, x.screen()),
-                                      DisplayHeight(d, x.screen()));
-}
+IconPictures::IconPictures(platform::x11::Connection& x) : x_(x) {}
 
 IconPictures::~IconPictures() {
   kept_.clear();
-  cairo_surface_destroy(screen_);
+  if (screen_ != nullptr) cairo_surface_destroy(screen_);
 }
 
 int IconPictures::side_for(int width, int height) { return std::clamp(std::min(width, height), MIN_ICON_SIZE, MAX_ICON_SIZE); }
@@ -53,6 +49,12 @@ Picture IconPictures::at(int side) {
   }
   cairo_surface_t* image = premultiplied(draw_icon(side));
   ++drawn_;
+  // Cairo keeps some state for every display it has drawn on: none until there is an icon.
+  if (screen_ == nullptr) {
+    Display* d = x_.display();
+    screen_ = cairo_xlib_surface_create(d, x_.root(), DefaultVisual(d, x_.screen()), DisplayWidth(d, x_.screen()),
+                                        DisplayHeight(d, x_.screen()));
+  }
   // Uploaded once; where the server cannot keep it, the picture stays in this process.
   cairo_surface_t* kept = cairo_surface_create_similar(screen_, CAIRO_CONTENT_COLOR_ALPHA, side, side);
   if (cairo_surface_status(kept) == CAIRO_STATUS_SUCCESS) {

@@ -41,7 +41,8 @@ private:
     Picture picture;
   };
 
-  cairo_surface_t* screen_;  // the screen's root window: pictures are made in its server's formats
+  platform::x11::Connection& x_;
+  cairo_surface_t* screen_ = nullptr;  // the root window: pictures are made in its server's formats
   std::vector<Kept> kept_;   // the most recently used first
   int drawn_ = 0;
 };
