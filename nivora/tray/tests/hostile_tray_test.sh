@@ -17,14 +17,18 @@ hostile=$2
 out=$3
 suppressions=$(cd "$(dirname "$0")" && pwd)/toolkit-leaks.supp
 skip_status=77
-if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >/dev/null; then
-  echo "skipped: needs an X display and xdotool"
+if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >/dev/null ||
+  ! command -v xcompmgr >/dev/null; then
+  echo "skipped: needs an X display, xdotool and xcompmgr"
   exit "$skip_status"
 fi
 source "$(dirname "$0")/program_home.sh"
 socket=$home/run/nivora-app.socket
 app=""
-trap '[[ -n $app ]] && kill "$app" 2>/dev/null; true' EXIT
+# The program draws only with a compositor (one already running keeps the screen).
+xcompmgr >/dev/null 2>&1 &
+compositor=$!
+trap '[[ -n $app ]] && kill "$app" 2>/dev/null; kill "$compositor" 2>/dev/null; true' EXIT
 
 # Frame statistics every 10 s while frames come: a phase of this length sees a few.
 resize_seconds=30
@@ -37,9 +41,10 @@ max_junk_lines=4
 # Descriptors the program may gain while junk (some with descriptors in it) arrives.
 max_new_descriptors=2
 
-# No session bus: no StatusNotifierItem host can exist.
+# No session bus: no StatusNotifierItem host can exist. The program replaces the shell,
+# so that a background run's $! is the program itself.
 start_program() {
-  env -u DBUS_SESSION_BUS_ADDRESS NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+  exec env -u DBUS_SESSION_BUS_ADDRESS NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
     "$program"
 }
@@ -73,7 +78,7 @@ phase() {  # NAME SECONDS MODE [ARGS...]
   echo "ok: $name: $new_stats frame statistics in ${seconds} s ($(tail -n 1 "$out/$name.log"))"
 }
 
-start_program >"$out/program.stdout" 2>"$out/program.stderr" &
+(start_program >"$out/program.stdout" 2>"$out/program.stderr") &
 app=$!
 until_true 60 layer_up || fail "no layer within 60 s"
 

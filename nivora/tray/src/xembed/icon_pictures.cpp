@@ -39,7 +39,9 @@ IconPictures::~IconPictures() {
   if (screen_ != nullptr) cairo_surface_destroy(screen_);
 }
 
-int IconPictures::side_for(int width, int height) { return std::clamp(std::min(width, height), MIN_ICON_SIZE, MAX_ICON_SIZE); }
+int IconPictures::side_for(int width, int height) {
+  return std::clamp(std::min(width, height), MIN_ICON_SIZE, LARGEST_PICTURE);
+}
 
 Picture IconPictures::at(int side) {
   const auto found = std::find_if(kept_.begin(), kept_.end(), [side](const Kept& k) { return k.side == side; });

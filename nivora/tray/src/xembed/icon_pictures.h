@@ -14,8 +14,12 @@ using cairo_surface_t = struct _cairo_surface;
 
 namespace nivora::tray::xembed {
 
+// The largest picture drawn. No panel is thicker, and drawing costs the main thread
+// about 90 ms at this size (1.4 s at 1024, the largest the icon can be drawn at), once
+// for every size a tray gives: a window larger than this shows it scaled up.
+inline constexpr int LARGEST_PICTURE = 256;
 // Pictures kept: the current size and the one before, for a panel that switches
-// between two. Each holds at most a 1024-pixel square on the server.
+// between two. Each holds at most 256 kB on the server.
 inline constexpr std::size_t PICTURES_KEPT = 2;
 
 using Picture = std::shared_ptr<cairo_surface_t>;
@@ -27,8 +31,8 @@ public:
   IconPictures(const IconPictures&) = delete;
   IconPictures& operator=(const IconPictures&) = delete;
 
-  // The side of the picture shown in a window of `width` × `height`: the square that
-  // fits, within the sizes the icon is drawn at.
+  // The side of the picture for a window of `width` × `height`: the square that fits,
+  // at most the largest picture.
   static int side_for(int width, int height);
   // The picture of side `side` (one side_for gave), drawn now unless it is kept.
   Picture at(int side);

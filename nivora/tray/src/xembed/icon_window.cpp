@@ -102,8 +102,8 @@ IconWindow::~IconWindow() {
 void IconWindow::resized(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
-  // The side is clamped here, once: a window larger than any picture shows the largest,
-  // which is then kept like any other.
+  // The side is clamped here, once: every window larger than the largest picture shows
+  // that one, kept like any other.
   if (const int side = IconPictures::side_for(width_, height_); side != side_) {
     side_ = side;
     picture_ = pictures_.at(side);
@@ -132,7 +132,11 @@ void IconWindow::paint() {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   }
-  cairo_set_source_surface(cr, picture_.get(), (width_ - side_) / 2, (height_ - side_) / 2);
+  // Centred; a square larger than the largest picture gets it scaled up, on the server.
+  const int square = std::min(width_, height_);
+  cairo_translate(cr, (width_ - square) / 2, (height_ - square) / 2);
+  if (square != side_) cairo_scale(cr, static_cast<double>(square) / side_, static_cast<double>(square) / side_);
+  cairo_set_source_surface(cr, picture_.get(), 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);

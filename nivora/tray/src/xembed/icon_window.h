@@ -18,8 +18,8 @@ namespace nivora::tray::xembed {
 
 // Before the manager sizes it: the common panel icon size.
 inline constexpr int INITIAL_ICON_SIZE = 22;
-// The largest square the icon asks a tray for.
-inline constexpr int MAX_ASKED_SIZE = 256;
+// The largest square the icon asks a tray for: its largest picture.
+inline constexpr int MAX_ASKED_SIZE = LARGEST_PICTURE;
 
 class IconWindow {
 public:
@@ -59,7 +59,7 @@ private:
   int height_ = INITIAL_ICON_SIZE;
   int asked_ = 0;  // the square last asked for
   int side_ = IconPictures::side_for(INITIAL_ICON_SIZE, INITIAL_ICON_SIZE);
-  Picture picture_;  // of side_
+  Picture picture_;  // of side_, shown at the square that fits the window
 };
 
 }  // namespace nivora::tray::xembed
