@@ -5,9 +5,9 @@
 # and on a desktop a real start that must draw a layer and end with 0 on SIGTERM), then
 # purges it and checks that nothing is left. Changes the system's packages: run it on a test
 # machine, never beside an installed copy of the program.
-#   scripts/deb-test.sh [BUILD_DIR]     (default build/rel)
+#   scripts/deb-test.sh [BUILD_DIR]     (default build/release)
 set -euo pipefail
-build=${1:-build/rel}
+build=${1:-build/release}
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 fail() {

@@ -18,10 +18,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 echo "== Fuzzing (clang, libFuzzer + AddressSanitizer + UBSan), ${seconds} s per target"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+mkdir -p "$(dirname "$build")"
+cmake --preset fuzz >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 if ! grep -q '^NIVORA_HAVE_LIBFUZZER:INTERNAL=1' "$build/CMakeCache.txt"; then
   echo "== Fuzzing skipped: clang's libFuzzer runtime does not link (package libclang-rt-14-dev)"
   exit 0

@@ -6,10 +6,10 @@
 # lines) and the processor time of the program's process as a share of one core,
 # both averaged over the measured time:
 #
-#   scripts/measure-program.sh --build build/rel
+#   scripts/measure-program.sh --build build/release
 #
 # Options:
-#   --build DIR      the build folder holding nivora/main/nivora-app (default build/rel)
+#   --build DIR      the build folder holding nivora/main/nivora-app (default build/release)
 #   --windows DIR    measure the Windows program of this build folder under wine instead
 #                    (DIR/nivora/main/Nivora App.exe); the processor time is then the
 #                    wine process's (the program's own threads)
@@ -89,7 +89,7 @@ if [[ ${1:-} == --inside-virtual-desktop ]]; then
 fi
 
 cd "$(dirname "$0")/.."
-build=build/rel
+build=build/release
 windows_build=""
 effects="frost aurora dandelions tide mist"
 measured=60
@@ -129,5 +129,5 @@ export PROGRAM=$program OUT=$out EFFECTS=$effects MEASURED=$measured WARMUP=$war
 export WINDOWS_BUILD=$windows_build
 export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
 echo "measure-program: $program on llvmpipe (2 threads), 1920x1080, ${warmup} s to settle, ${measured} s measured"
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" --inside-virtual-desktop
+xvfb-run -a -s "-screen 0 1920x1080x24 -s 0 -dpms" dbus-run-session -- "$0" --inside-virtual-desktop
 echo "measure-program: logs in $out"

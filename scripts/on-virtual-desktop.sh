@@ -16,4 +16,5 @@ fi
 if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --inside "$@"
+# No screen saver: the whole test run shares this server and may outlast its timeout.
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -s 0 -dpms" "$0" --inside "$@"

@@ -7,6 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --preset release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target nivora-program
 scripts/x11-run.sh --build build/release "$@"

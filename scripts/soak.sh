@@ -17,10 +17,12 @@ if [[ ${1:-} != --inside ]]; then
   minutes=${1:-20}
   build=${2:-build/linux}
   if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNIVORA_WERROR=ON >/dev/null
+    cmake -S . -B "$build" --preset sanitize >/dev/null
   fi
-  cmake --build "$build" --target nivora-program >/dev/null
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" --inside "$minutes" "$build"
+  cmake --build "$build" --target nivora-program nivora-keep-libraries-loaded >/dev/null
+  # No screen saver and no display power saving: a long soak must exercise a program
+  # that draws, not one the X server has blanked half-way through.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -s 0 -dpms" dbus-run-session -- "$0" --inside "$minutes" "$build"
 fi
 
 minutes=$2
@@ -38,6 +40,13 @@ mkdir -p "$home/.config/Nivora App" "$home/run"
 chmod 700 "$home/run"
 log="$home/.local/share/Nivora App/nivora.log"
 
+# Libraries stay mapped until exit, so that the leak report at the end is about the
+# program's own memory (Mesa unloads its driver before the report); a sanitizer's
+# runtime stays the first library of the process.
+keep_loaded=$(find "$build" -name '*nivora-keep-libraries-loaded.so' | head -n 1)
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3; exit }')
+preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
+
 helpers=()
 openbox >/dev/null 2>&1 &
 helpers+=($!)
@@ -48,7 +57,7 @@ helpers+=($!)
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
   LANGUAGE=en LANG=C.UTF-8 NIVORA_STATS=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$PWD/nivora/platform/x11/tests/libdbus-leaks.supp:print_suppressions=0:exitcode=0" \
-  "$program" >"$out/program.stdout" 2>"$out/program.stderr" &
+  LD_PRELOAD="$preload" "$program" >"$out/program.stdout" 2>"$out/program.stderr" &
 app=$!
 for ((i = 0; i < 300; i++)); do grep -qF "camada " "$log" 2>/dev/null && break; sleep 0.1; done
 if ! grep -qF "camada " "$log" 2>/dev/null; then
@@ -147,12 +156,8 @@ kill -TERM "$app" 2>/dev/null || true
 status=0
 wait "$app" || status=$?
 verdict "$status" "a termination request ends it with status $status"
-report=0; grep -qE "ERROR: AddressSanitizer|runtime error:|^Direct leak" "$out/program.stderr" && report=1
-verdict $report "no memory error and no direct leak (program.stderr)"
-# Mesa's driver is unloaded before the exit report, so its last blocks show as indirect
-# leaks whose frames cannot be named; they are told, not counted.
-indirect=$(grep -c "^Indirect leak" "$out/program.stderr" || true)
-((indirect == 0)) || echo "info: $indirect indirect leak(s) at exit (program.stderr)"
+report=0; grep -qE "ERROR: AddressSanitizer|runtime error:|^(Direct|Indirect) leak" "$out/program.stderr" && report=1
+verdict $report "no memory error and no leak (program.stderr)"
 for pid in "${windows[@]}" "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
 cp "$log" "$out/nivora.log" 2>/dev/null || true
 echo "artefacts: $out"

@@ -9,7 +9,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== Linux (g++, AddressSanitizer + UBSan)"
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DNIVORA_WERROR=ON
+cmake --preset sanitize >/dev/null
 cmake --build build/linux -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   scripts/on-virtual-desktop.sh ctest --test-dir build/linux --output-on-failure -j "$jobs"
@@ -17,7 +17,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 scripts/fuzz.sh 30  # each reader's fuzz target for 30 s, when clang's libFuzzer is there
 
 echo "== Windows (mingw-w64, tests under wine)"
-cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIVORA_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+cmake --preset windows-cross >/dev/null
 cmake --build build/windows -j "$jobs"
 scripts/on-virtual-desktop.sh scripts/wine-ctest.sh build/windows

@@ -106,7 +106,7 @@ rm -f "$out"/shot-*.png
 export program seconds shots out
 echo "x11-run: no display; running on a virtual ${size} desktop for ${seconds} s"
 status=0
-xvfb-run -a -s "-screen 0 ${size}x24" "$0" --inside-virtual-desktop || status=$?
+xvfb-run -a -s "-screen 0 ${size}x24 -s 0 -dpms" "$0" --inside-virtual-desktop || status=$?
 cp "$XDG_DATA_HOME/Nivora App/nivora.log" "$out/nivora.log" 2>/dev/null || true
 if [[ $status == 0 ]]; then
   echo "x11-run: the program ended normally"

@@ -1,6 +1,7 @@
 #include "session_lock.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "nivora/log.h"
 
@@ -12,105 +13,130 @@ constexpr const char* LOGIND = "org.freedesktop.login1";
 // logind's name for the caller's own session (or the user's display session).
 constexpr const char* OWN_SESSION = "/org/freedesktop/login1/session/auto";
 constexpr const char* SESSION_INTERFACE = "org.freedesktop.login1.Session";
+// A question still unanswered after this long is given up; the next call asks again.
 constexpr int ANSWER_TIMEOUT_MS = 2000;
 constexpr const char* DEFAULT_SYSTEM_BUS = "unix:path=/var/run/dbus/system_bus_socket";
 // After the bus could not be reached, the next attempt waits this long.
 constexpr std::chrono::seconds RECONNECT_INTERVAL{30};
+// The repeat key of the watcher's trouble: each kind is logged once per connection.
+constexpr const char* TROUBLE_KEY = "session-lock";
+
+void report(log::Level level, const std::string& message) {
+  if (log::is_new_under(TROUBLE_KEY, message)) log::emit(level, LOG_TARGET, "{}", message);
+}
+
+bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+
+void cancel(GCancellable*& operation) {
+  if (operation == nullptr) return;
+  g_cancellable_cancel(operation);
+  g_clear_object(&operation);
+}
 
 }  // namespace
 
-SessionLock::~SessionLock() { disconnect(); }
+SessionLock::~SessionLock() {
+  cancel(connecting_);
+  disconnect();
+}
 
 bool SessionLock::locked() {
-  if (bus_ == nullptr) connect();
-  if (bus_ == nullptr) return locked_;
-  // Takes what the socket holds without blocking, and notices a closed bus.
-  if (!dbus_connection_read_write(bus_, 0) || !dbus_connection_get_is_connected(bus_)) {
-    log::debug(LOG_TARGET, "o barramento do sistema fechou; o bloqueio da sessão fica por saber");
+  if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
+    report(log::Level::debug, "o barramento do sistema fechou; o bloqueio da sessão fica por saber");
     disconnect();
     next_connect_ = std::chrono::steady_clock::now() + RECONNECT_INTERVAL;
-    return locked_;
   }
-  while (dbus_connection_dispatch(bus_) == DBUS_DISPATCH_DATA_REMAINS) {
+  if (bus_ == nullptr) {
+    connect();
+  } else if (asking_ == nullptr) {
+    ask();
   }
-  if (pending_ != nullptr && dbus_pending_call_get_completed(pending_)) read_answer();
-  if (pending_ == nullptr) ask();
   return locked_;
 }
 
 void SessionLock::connect() {
-  if (std::chrono::steady_clock::now() < next_connect_) return;
-  DBusError error;
-  dbus_error_init(&error);
-  // A private connection (the tray's thread uses the shared ones), to the address
-  // named now: libdbus reads its own default once per process.
+  if (connecting_ != nullptr || std::chrono::steady_clock::now() < next_connect_) return;
+  // The address named now: the environment may name another bus than at the start.
   const char* named = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
   const char* address = named != nullptr && *named != '\0' ? named : DEFAULT_SYSTEM_BUS;
-  bus_ = dbus_connection_open_private(address, &error);
-  if (bus_ != nullptr && !dbus_bus_register(bus_, &error)) {
-    dbus_connection_close(bus_);
-    dbus_connection_unref(bus_);
-    bus_ = nullptr;
-  }
-  if (bus_ == nullptr) {
-    if (!warned_) log::debug(LOG_TARGET, "sem barramento do sistema ({}): o bloqueio da sessão não é lido", error.message);
-    warned_ = true;
-    dbus_error_free(&error);
+  connecting_ = g_cancellable_new();
+  // A connection of its own: GLib's shared system bus connection ends the process when
+  // the bus closes.
+  const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  g_dbus_connection_new_for_address(address, flags, nullptr, connecting_, &SessionLock::on_connected, this);
+}
+
+void SessionLock::on_connected(GObject*, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
+  if (!cancelled(error)) static_cast<SessionLock*>(self)->connected(bus, error);
+  if (error != nullptr) g_error_free(error);
+}
+
+void SessionLock::connected(GDBusConnection* bus, GError* error) {
+  g_clear_object(&connecting_);
+  if (bus == nullptr) {
+    report(log::Level::debug,
+           log::format("sem barramento do sistema ({}): o bloqueio da sessão não é lido", error->message));
     next_connect_ = std::chrono::steady_clock::now() + RECONNECT_INTERVAL;
     return;
   }
-  dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+  bus_ = bus;
+  log::forget_repeated(TROUBLE_KEY);
+  ask();
 }
 
 void SessionLock::ask() {
-  DBusMessage* call =
-      dbus_message_new_method_call(LOGIND, OWN_SESSION, "org.freedesktop.DBus.Properties", "Get");
-  if (call == nullptr) return;
-  const char* interface = SESSION_INTERFACE;
-  const char* property = "LockedHint";
-  dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
-  if (!dbus_connection_send_with_reply(bus_, call, &pending_, ANSWER_TIMEOUT_MS)) pending_ = nullptr;
-  dbus_message_unref(call);
-  dbus_connection_flush(bus_);
+  asking_ = g_cancellable_new();
+  g_dbus_connection_call(bus_, LOGIND, OWN_SESSION, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", SESSION_INTERFACE, "LockedHint"), G_VARIANT_TYPE("(v)"),
+                         G_DBUS_CALL_FLAGS_NONE, ANSWER_TIMEOUT_MS, asking_, &SessionLock::on_answer, this);
 }
 
-void SessionLock::read_answer() {
-  DBusMessage* reply = dbus_pending_call_steal_reply(pending_);
-  dbus_pending_call_unref(pending_);
-  pending_ = nullptr;
-  if (reply == nullptr) return;
-  DBusMessageIter args;
-  DBusMessageIter variant;
-  if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &args) &&
-      dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_VARIANT) {
-    dbus_message_iter_recurse(&args, &variant);
-    if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
-      dbus_bool_t value = FALSE;
-      dbus_message_iter_get_basic(&variant, &value);
-      if (static_cast<bool>(value) != locked_) {
-        log::info(LOG_TARGET, value ? "sessão bloqueada" : "sessão desbloqueada");
-      }
-      locked_ = value;
-      answered_ = true;
+void SessionLock::on_answer(GObject* source, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (!cancelled(error)) static_cast<SessionLock*>(self)->answer(reply, error);
+  if (reply != nullptr) g_variant_unref(reply);
+  if (error != nullptr) g_error_free(error);
+}
+
+void SessionLock::answer(GVariant* reply, GError* error) {
+  g_clear_object(&asking_);
+  if (reply == nullptr) {
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+      report(log::Level::warn,
+             log::format("logind não respondeu em {} ms; o bloqueio da sessão é perguntado de novo", ANSWER_TIMEOUT_MS));
+    } else if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) {
+      // A closed bus is noticed (and logged) by the next call.
+      report(log::Level::debug, log::format("logind não diz se a sessão está bloqueada: {}", error->message));
     }
-  } else if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR && !warned_) {
-    warned_ = true;
-    log::debug(LOG_TARGET, "logind não diz se a sessão está bloqueada: {}", dbus_message_get_error_name(reply));
+    return;
   }
-  dbus_message_unref(reply);
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+    take(g_variant_get_boolean(value) != FALSE);
+  } else {
+    report(log::Level::debug, log::format("logind não diz se a sessão está bloqueada: LockedHint do tipo {}",
+                                          g_variant_get_type_string(value)));
+  }
+  g_variant_unref(value);
+}
+
+void SessionLock::take(bool locked) {
+  if (locked != locked_) log::info(LOG_TARGET, locked ? "sessão bloqueada" : "sessão desbloqueada");
+  locked_ = locked;
+  answered_ = true;
 }
 
 void SessionLock::disconnect() {
-  if (pending_ != nullptr) {
-    dbus_pending_call_cancel(pending_);
-    dbus_pending_call_unref(pending_);
-    pending_ = nullptr;
-  }
-  if (bus_ != nullptr) {
-    dbus_connection_close(bus_);
-    dbus_connection_unref(bus_);
-    bus_ = nullptr;
-  }
+  cancel(asking_);
+  if (bus_ == nullptr) return;
+  // Closed now, not when the last operation still holding it lets go.
+  g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+  g_clear_object(&bus_);
 }
 
 }  // namespace nivora::platform::x11

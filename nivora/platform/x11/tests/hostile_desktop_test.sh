@@ -3,12 +3,18 @@
 # that close while the program looks at them, properties of every wrong shape, garbage
 # desktop settings and a monitor no GPU can fill. The program must stay up, keep
 # drawing and end cleanly; then it loses its X server and must end the way Quit does.
-#   hostile_desktop_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR
+# Then, on a private system bus, logind leaves questions unanswered while another
+# client floods the program's bus connection: the lock must still be followed and the
+# frames keep coming.
+#   hostile_desktop_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR KEEP_LOADED_LIB PLANTED_LEAK_LIB FAKE_LOGIND
 # Runs on the current display (scripts/on-virtual-desktop.sh gives one).
 set -euo pipefail
 program=$1
 hostile=$2
 out=$3
+keep_loaded=$4
+planted_leak=$5
+fake_logind=$6
 run_seconds=24
 skip_status=77
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v Xvfb >/dev/null; then
@@ -34,17 +40,22 @@ fresh_home() {
   printf '{"effect":"dandelions"}\n' > "$home/.config/Nivora App/prefs.json"
 }
 # Replaces the shell, so that a background run's $! is the program itself. Leaks are
-# checked at every exit. Set aside: the block libdbus loses itself when it cannot
-# autolaunch a session bus (see the suppressions file), and blocks of a library that was
-# unloaded before the report (Mesa's driver, swrast_dri.so: its frames cannot be named,
-# so no suppression can match them); leak_report_clean tells those apart. The exit
-# status then says only how the program ended.
+# checked at every exit, and every leak fails. Two things keep that honest: the
+# suppressions file sets aside the one block libdbus loses itself when it cannot
+# autolaunch a session bus, and the preloaded KEEP_LOADED_LIB keeps libraries mapped
+# until exit (Mesa unloads its driver before the report, which would make the blocks the
+# driver still holds look leaked). A sanitizer's runtime must stay the first library of
+# the process, so it is preloaded ahead of it. The exit status then says only how the
+# program ended.
 leak_suppressions=$(cd "$(dirname "$0")" && pwd)/libdbus-leaks.supp
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3; exit }')
+preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
 with_home() {
   local home=$1
   shift
   exec env HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run \
-    NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0:exitcode=0" "$@"
+    NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0:exitcode=0" \
+    LD_PRELOAD="$preload${extra_preload:+:$extra_preload}" "$@"
 }
 log_of() { echo "$1/.local/share/Nivora App/nivora.log"; }
 wait_for_line() {  # FILE TEXT SECONDS
@@ -57,12 +68,8 @@ wait_for_line() {  # FILE TEXT SECONDS
 no_sanitizer_report() {
   ! grep -qE "ERROR: AddressSanitizer|runtime error:" "$1"
 }
-# True unless LeakSanitizer reports a leak other than an indirect one allocated from an
-# unloaded library.
 leak_report_clean() {
-  awk '/^(Direct|Indirect) leak/ { kind = $1; next }
-       kind != "" && /^ +#1 / { if (kind == "Direct" || $0 !~ /<unknown module>/) bad = 1; kind = "" }
-       END { exit bad }' "$1"
+  ! grep -qE "^(Direct|Indirect) leak" "$1"
 }
 
 # --- A hostile desktop. ---
@@ -113,6 +120,20 @@ if leak_report_clean "$out/program.stderr"; then pass "no leak at exit"; else fa
 [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
 cp "$log" "$out/hostile.log" 2>/dev/null || true
 
+# --- The leak check still sees a real leak. ---
+home=$out/home-planted
+fresh_home "$home"
+(extra_preload=$planted_leak with_home "$home" "$program" >"$out/planted.stdout" 2>"$out/planted.stderr") &
+app=$!
+wait_for_line "$(log_of "$home")" "camada " 30 || fail "no layer in the run with a planted leak"
+kill -TERM "$app" 2>/dev/null || true
+wait "$app" || true
+if ! leak_report_clean "$out/planted.stderr" && grep -q "^Direct leak of 48 byte" "$out/planted.stderr"; then
+  pass "a planted leak fails the leak check"
+else
+  fail "the leak check missed a planted leak (planted.stderr)"
+fi
+
 # --- The X server goes away under it. ---
 display=":$((200 + RANDOM % 300))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -146,6 +167,66 @@ if ! grep -qF "X connection to" "$out/lost.stderr"; then pass "not Xlib's own ex
 if no_sanitizer_report "$out/lost.stderr"; then pass "no sanitizer report"; else fail "sanitizer report in lost.stderr"; fi
 if leak_report_clean "$out/lost.stderr"; then pass "no leak at exit"; else fail "leaks reported in lost.stderr"; fi
 cp "$log" "$out/lost.log" 2>/dev/null || true
+
+# --- A logind that stalls, and a flood of unicast signals to the program's bus connection. ---
+# Far more than a socket and the bus's queues hold.
+flood_bytes=$((64 << 20))
+stats_lines() { grep -cF "stats: " "$1" 2>/dev/null || true; }
+bus_address="unix:path=$out/system_bus"
+dbus-daemon --session --nofork --nopidfile "--address=$bus_address" --print-address=1 >"$out/bus.address" 2>&1 &
+bus=$!
+if wait_for_line "$out/bus.address" "$bus_address" 10; then
+  export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
+  "$fake_logind" flood "$flood_bytes" >"$out/logind.stdout" 2>"$out/logind.stderr" &
+  logind=$!
+  wait_for_line "$out/logind.stdout" ready 10 || fail "the stand-in logind did not start"
+  compositor=""
+  if command -v xcompmgr >/dev/null; then
+    xcompmgr >/dev/null 2>&1 &
+    compositor=$!
+  fi
+  home=$out/home-lock
+  fresh_home "$home"
+  log=$(log_of "$home")
+  (with_home "$home" "$program" >"$out/lock.stdout" 2>"$out/lock.stderr") &
+  app=$!
+  wait_for_line "$log" "camada " 30 || fail "no layer on the private bus"
+  # Its first question sets the flood off; the answer to a ping sent after the flood
+  # says the program read all of it.
+  if wait_for_line "$out/logind.stdout" drained 120; then pass "the program read through ${flood_bytes} bytes of unicast signals"
+  else fail "the flood still queues for the program"; fi
+  kill -USR2 "$logind"
+  kill -USR1 "$logind"
+  if wait_for_line "$log" "sessão bloqueada" 30; then pass "a lock after an unanswered question is noticed"
+  else fail "the lock was missed"; fi
+  grep -qxF unanswered "$out/logind.stdout" || fail "logind left no question unanswered"
+  kill -USR1 "$logind"
+  if wait_for_line "$log" "sessão desbloqueada" 30; then pass "and the unlock"
+  else fail "the unlock was missed"; fi
+  # Frames again: a statistics line written after the unlock.
+  before=$(stats_lines "$log")
+  for ((i = 0; i < 300; i++)); do (($(stats_lines "$log") > before)) && break; sleep 0.1; done
+  drawing=$(grep -F "stats: " "$log" | tail -n 1 || true)
+  if (($(stats_lines "$log") > before)) && [[ $drawing =~ stats:\ ([0-9.]+)\ quadros ]] &&
+     awk -v f="${BASH_REMATCH[1]}" 'BEGIN { exit !(f > 0) }'; then
+    pass "frames keep coming (${drawing#*stats: })"
+  else
+    fail "no frames after the unlock: ${drawing:-none}"
+  fi
+  kill -TERM "$app" 2>/dev/null || true
+  status=0
+  wait "$app" || status=$?
+  if [[ $status == 0 ]]; then pass "a termination request ends it with status 0"; else fail "exit status $status"; fi
+  if no_sanitizer_report "$out/lock.stderr"; then pass "no sanitizer report"; else fail "sanitizer report in lock.stderr"; fi
+  if leak_report_clean "$out/lock.stderr"; then pass "no leak at exit"; else fail "leaks reported in lock.stderr"; fi
+  cp "$log" "$out/lock.log" 2>/dev/null || true
+  [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
+  kill "$logind" 2>/dev/null || true
+  unset DBUS_SYSTEM_BUS_ADDRESS
+else
+  fail "no private bus"
+fi
+kill "$bus" 2>/dev/null || true
 
 echo "artefacts: $out"
 exit $((failures > 0))

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
+#include <glib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -536,8 +537,11 @@ TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   ASSERT_TRUE(logind.running());
   platform_ = std::make_unique<X11Platform>(*x_, X11PlatformOptions{dir_ / "a.desktop", "nivora", dir_ / "power"});
 
+  // Answers come through GLib's default context, which the event loop runs.
   auto locked_within = [&](bool wanted) {
     for (int i = 0; i < 100; ++i) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
       if (platform_->power_state().session_locked == wanted) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
