@@ -14,9 +14,10 @@ using cairo_surface_t = struct _cairo_surface;
 
 namespace nivora::tray::xembed {
 
-// The largest picture drawn. No panel is thicker, and drawing costs the main thread
-// about 90 ms at this size (1.4 s at 1024, the largest the icon can be drawn at), once
-// for every size a tray gives: a window larger than this shows it scaled up.
+// The largest picture drawn. No panel is thicker, and drawing it costs the main thread
+// once for every size a tray gives, in proportion to its pixels: here a sixteenth of
+// the 1024-pixel picture, the largest the icon can be drawn at, which takes seconds. A
+// window larger than this shows it centred.
 inline constexpr int LARGEST_PICTURE = 256;
 // Pictures kept: the current size and the one before, for a panel that switches
 // between two. Each holds at most 256 kB on the server.

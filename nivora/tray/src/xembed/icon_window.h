@@ -59,7 +59,7 @@ private:
   int height_ = INITIAL_ICON_SIZE;
   int asked_ = 0;  // the square last asked for
   int side_ = IconPictures::side_for(INITIAL_ICON_SIZE, INITIAL_ICON_SIZE);
-  Picture picture_;  // of side_, shown at the square that fits the window
+  Picture picture_;  // of side_, centred in the window
 };
 
 }  // namespace nivora::tray::xembed
