@@ -9,12 +9,13 @@
 # Through each the program keeps drawing (new frame statistics keep coming) and what the
 # other program can make grow stays bounded (log lines, open descriptors); after the
 # junk, a real second start still opens the menu.
-#   hostile_tray_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR
+#   hostile_tray_test.sh PROGRAM HOSTILE_CLIENT ARTEFACT_DIR KEEP_LOADED_LIB
 # Runs on the current display (scripts/on-virtual-desktop.sh gives one).
 set -euo pipefail
 program=$1
 hostile=$2
 out=$3
+keep_loaded=$4
 suppressions=$(cd "$(dirname "$0")" && pwd)/toolkit-leaks.supp
 skip_status=77
 if [[ -z ${DISPLAY:-} ]] || ! xdpyinfo >/dev/null 2>&1 || ! command -v xdotool >/dev/null ||
@@ -42,9 +43,14 @@ max_junk_lines=4
 max_new_descriptors=2
 
 # No session bus: no StatusNotifierItem host can exist. The program replaces the shell,
-# so that a background run's $! is the program itself.
+# so that a background run's $! is the program itself. KEEP_LOADED_LIB keeps Mesa's
+# driver mapped until the leak report (see it), behind the sanitizer's runtime.
+# (awk reads all of ldd's output: leaving early would fail the pipe now and then.)
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ && !found { print $3; found = 1 }')
+preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
 start_program() {
   exec env -u DBUS_SESSION_BUS_ADDRESS NIVORA_STATS=1 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+    LD_PRELOAD="$preload" \
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
     "$program"
 }
@@ -110,7 +116,8 @@ echo "ok: the junk cost $junk_lines log lines; descriptors $descriptors_before, 
 
 xdotool mousemove 700 450
 second=0
-timeout 20 bash -c "$(declare -f start_program); home='$home' program='$program' suppressions='$suppressions' start_program" \
+timeout 20 bash -c "$(declare -f start_program); home='$home' program='$program' suppressions='$suppressions' \
+  preload='$preload' start_program" \
   >"$out/second.stdout" 2>"$out/second.stderr" || second=$?
 [[ $second -eq 0 ]] || fail "the second start ended with status $second"
 until_true 30 menu_open_at 700 450 || fail "a second start after the junk did not open the menu"
