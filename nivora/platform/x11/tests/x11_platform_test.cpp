@@ -523,6 +523,93 @@ TEST_F(X11PlatformTest, OtherProgramsPopupsStayAboveTheLayerAfterARestack) {
   EXPECT_LT(layer_at, position(popup)) << "below the other program's popup";
 }
 
+// Another program's menu: override-redirect, mapped above everything.
+Window show_popup(Display* d, Window root, std::vector<Window>& windows) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window popup = XCreateWindow(d, root, 150, 150, 120, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
+  windows.push_back(popup);
+  XMapRaised(d, popup);
+  XSync(d, False);
+  return popup;
+}
+
+TEST_F(X11PlatformTest, TheLayerStaysAboveEveryNormalWindowWhateverTheManagerRestacks) {
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  Display* d = x_->display();
+  const std::vector<Window> normal = {open_window(100, 100, 300, 200), open_window(200, 150, 300, 200),
+                                      open_window(300, 200, 300, 200)};
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  const Window popup = show_popup(d, x_->root(), windows_);
+  const auto layer_window = static_cast<Window>(layer->id());
+  auto order = [&] { return root_children_bottom_to_top(d, x_->root()); };
+  auto position = [](const std::vector<Window>& list, Window w) {
+    return std::find(list.begin(), list.end(), w) - list.begin();
+  };
+  auto in_place = [&](const std::vector<Window>& list) {
+    const auto layer_at = position(list, layer_window);
+    for (Window w : normal) {
+      if (position(list, frame_of(d, w)) > layer_at) return false;
+    }
+    return layer_at < position(list, popup);
+  };
+  ASSERT_TRUE(pump_until([&] { return in_place(order()); })) << "once made";
+  // Only the server's events reach the platform here, as in the event loop: no scan
+  // restacks in between, and re-raising the topmost window or lowering the bottom-most
+  // changes no client list.
+  auto topmost_of_normal = [&](const std::vector<Window>& list, bool top) {
+    Window found = 0;
+    for (Window w : normal) {
+      const Window frame = frame_of(d, w);
+      if (found == 0 || (position(list, frame) > position(list, found)) == top) found = frame;
+    }
+    return found;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (Window w : normal) {
+      for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(std::system(("xdotool windowraise " + std::to_string(w)).c_str()), 0);
+        EXPECT_TRUE(pump_until([&] {
+          const auto list = order();
+          return topmost_of_normal(list, true) == frame_of(d, w) && in_place(list);
+        })) << "raise " << again + 1 << " of window " << w;
+      }
+      XLowerWindow(d, w);
+      XSync(d, False);
+      EXPECT_TRUE(pump_until([&] {
+        const auto list = order();
+        return topmost_of_normal(list, false) == frame_of(d, w) && in_place(list);
+      })) << "lowering window " << w;
+    }
+  }
+}
+
+TEST_F(X11PlatformTest, WithoutManagedWindowsTheLayerNeverGoesAboveAnotherProgramsPopup) {
+  Display* d = x_->display();
+  const Window window = open_window(100, 100, 300, 200);
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  const Window popup = show_popup(d, x_->root(), windows_);
+  // The last window closes: the manager's list is empty.
+  XDestroyWindow(d, window);
+  windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+  ASSERT_TRUE(pump_until([&] {
+    return x_->cardinals(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW).empty();
+  }));
+  platform_->restack_layers();
+  // A layer made now (a monitor added) starts below the popup too.
+  auto second = make_layer();
+  ASSERT_TRUE(second);
+  platform_->restack_layers();
+  pump_until([] { return false; }, 0.5);
+  const auto order = root_children_bottom_to_top(d, x_->root());
+  auto position = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_LT(position(static_cast<Window>(layer->id())), position(popup));
+  EXPECT_LT(position(static_cast<Window>(second->id())), position(popup));
+}
+
 TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   const auto bus_socket = dir_ / "system_bus";
   Child bus("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_socket.string()});
