@@ -577,16 +577,17 @@ bool X11Platform::xscreensaver_blanking() {
   // xscreensaver keeps its state in the first item: BLANK, LOCK or 0 while the screen
   // shows; the property is absent where it does not run.
   const auto status = x_.cardinals(x_.root(), x_.atom("_SCREENSAVER_STATUS"), XA_INTEGER);
-  const Atom state = status.empty() ? None : status.front();
-  const bool locked = state == x_.atom("LOCK");
-  const bool blanked = locked || state == x_.atom("BLANK");
-  if (state != xscreensaver_state_) {
-    log::info(LOG_TARGET, "{}", locked    ? "ecrã bloqueado (xscreensaver)"
-                                : blanked ? "ecrã apagado (xscreensaver)"
-                                          : "ecrã de volta (xscreensaver)");
+  const Atom first = status.empty() ? None : status.front();
+  const Xscreensaver state = first == x_.atom("LOCK")    ? Xscreensaver::locked
+                             : first == x_.atom("BLANK") ? Xscreensaver::blanked
+                                                         : Xscreensaver::showing;
+  if (state != xscreensaver_) {
+    log::info(LOG_TARGET, "{}", state == Xscreensaver::locked    ? "ecrã bloqueado (xscreensaver)"
+                                : state == Xscreensaver::blanked ? "ecrã apagado (xscreensaver)"
+                                                                 : "ecrã de volta (xscreensaver)");
   }
-  xscreensaver_state_ = state;
-  return blanked;
+  xscreensaver_ = state;
+  return state != Xscreensaver::showing;
 }
 
 bool X11Platform::start_at_login_enabled() {

@@ -610,6 +610,104 @@ TEST_F(X11PlatformTest, WithoutManagedWindowsTheLayerNeverGoesAboveAnotherProgra
   EXPECT_LT(position(static_cast<Window>(second->id())), position(popup));
 }
 
+TEST_F(X11PlatformTest, XscreensaversStatusOnTheRootBlanksAndLocks) {
+  log::Capture capture(log::Filter::parse("info"));
+  Display* d = x_->display();
+  const Atom status = x_->atom("_SCREENSAVER_STATUS");
+  // As xscreensaver publishes it: the state, the time it began, the hack per screen.
+  auto publish = [&](Atom type, unsigned long state) {
+    const unsigned long items[] = {state, 1700000000, 3};
+    XChangeProperty(d, x_->root(), status, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(items), 3);
+    XSync(d, False);
+  };
+  struct Case {
+    const char* name;
+    Atom type;
+    unsigned long state;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"showing", XA_INTEGER, 0, false},
+      {"blanked", XA_INTEGER, x_->atom("BLANK"), true},
+      {"locked", XA_INTEGER, x_->atom("LOCK"), true},
+      {"back", XA_INTEGER, 0, false},
+      {"locked again", XA_INTEGER, x_->atom("LOCK"), true},
+      {"an unknown state", XA_INTEGER, x_->atom("WM_NAME"), false},
+      {"another type", XA_STRING, x_->atom("LOCK"), false},
+  };
+  for (const Case& c : cases) {
+    publish(c.type, c.state);
+    EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name;
+    EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name << ", asked again";
+  }
+  XDeleteProperty(d, x_->root(), status);
+  XSync(d, False);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "xscreensaver gone";
+  const auto lines = capture.lines();
+  auto count = [&](const char* text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("ecrã apagado (xscreensaver)"), 1);
+  EXPECT_EQ(count("ecrã bloqueado (xscreensaver)"), 2);
+  EXPECT_EQ(count("ecrã de volta (xscreensaver)"), 2) << "one line per change, not per question";
+}
+
+TEST_F(X11PlatformTest, XscreensaversBlankingAndLockingStopTheLayersBelowItsLockScreen) {
+  if (std::system("command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null") != 0) {
+    GTEST_SKIP() << "no xscreensaver";
+  }
+  // It refuses to run as root, so as root it runs as nobody, with its own copy of the
+  // display's key.
+  const auto home = dir_ / "saver-home";
+  std::filesystem::create_directories(home);
+  std::string as_user;
+  if (geteuid() == 0) {
+    const auto key = dir_ / "saver-xauthority";
+    const char* xauthority = std::getenv("XAUTHORITY");
+    if (xauthority != nullptr) std::filesystem::copy_file(xauthority, key);
+    ASSERT_EQ(std::system(("chown -R nobody " + dir_.string()).c_str()), 0);
+    as_user = "setpriv --reuid=nobody --regid=nogroup --clear-groups env XAUTHORITY=" + key.string() + " ";
+  }
+  const std::string prefix = as_user + "env HOME=" + home.string() + " ";
+  Child saver("sh", {"-c", "exec " + prefix + "xscreensaver -no-splash >/dev/null 2>&1"});
+  ASSERT_TRUE(saver.running());
+  auto command = [&](const char* what) {
+    return std::system((prefix + "xscreensaver-command " + what + " >/dev/null").c_str()) == 0;
+  };
+  auto locked_within = [&](bool wanted) {
+    return pump_until([&] { return platform_->power_state().session_locked == wanted; }, 30.0);
+  };
+  ASSERT_TRUE(pump_until(
+      [&] { return !x_->cardinals(x_->root(), x_->atom("_SCREENSAVER_STATUS"), XA_INTEGER).empty(); }, 30.0))
+      << "xscreensaver did not start";
+  EXPECT_TRUE(locked_within(false));
+  ASSERT_TRUE(command("-activate"));
+  EXPECT_TRUE(locked_within(true)) << "blanking";
+  ASSERT_TRUE(command("-deactivate"));
+  EXPECT_TRUE(locked_within(false)) << "showing again";
+  ASSERT_TRUE(command("-lock"));
+  EXPECT_TRUE(locked_within(true)) << "locking";
+
+  // A layer made (a monitor added) or restacked under the lock stays below it.
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  platform_->restack_layers();
+  pump_until([] { return false; }, 0.5);
+  Display* d = x_->display();
+  const auto order = root_children_bottom_to_top(d, x_->root());
+  const auto layer_at = std::find(order.begin(), order.end(), static_cast<Window>(layer->id())) - order.begin();
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, *it, &attributes) || !attributes.override_redirect ||
+        attributes.map_state != IsViewable || *it == static_cast<Window>(layer->id())) {
+      continue;
+    }
+    EXPECT_LT(layer_at, it - order.begin()) << "above the shown window " << title_of(d, *it);
+  }
+  saver.stop();
+  EXPECT_TRUE(locked_within(false)) << "xscreensaver ended";
+}
+
 TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   const auto bus_socket = dir_ / "system_bus";
   Child bus("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_socket.string()});

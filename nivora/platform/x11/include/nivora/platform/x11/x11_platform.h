@@ -79,7 +79,8 @@ private:
   unsigned long xsettings_owner_ = 0;  // whose settings changes are watched
   std::unique_ptr<SessionLock> lock_;                  // logind
   std::unique_ptr<SessionLock> screen_saver_service_;  // org.freedesktop.ScreenSaver
-  unsigned long xscreensaver_state_ = 0;               // the atom it last published
+  enum class Xscreensaver { showing, blanked, locked };
+  Xscreensaver xscreensaver_ = Xscreensaver::showing;  // what it last published
   bool locked_ = false;
   bool screen_saver_extension_ = false;
   bool screen_saver_was_on_ = false;
