@@ -578,9 +578,12 @@ bool X11Platform::xscreensaver_blanking() {
   // shows; the property is absent where it does not run.
   const auto status = x_.cardinals(x_.root(), x_.atom("_SCREENSAVER_STATUS"), XA_INTEGER);
   const Atom first = status.empty() ? None : status.front();
-  const Xscreensaver state = first == x_.atom("LOCK")    ? Xscreensaver::locked
-                             : first == x_.atom("BLANK") ? Xscreensaver::blanked
-                                                         : Xscreensaver::showing;
+  Xscreensaver state = first == x_.atom("LOCK")    ? Xscreensaver::locked
+                       : first == x_.atom("BLANK") ? Xscreensaver::blanked
+                                                   : Xscreensaver::showing;
+  // A killed xscreensaver leaves its last state behind: without the check the layers
+  // would wait for an unlock that never comes.
+  if (state != Xscreensaver::showing && !xscreensaver_running()) state = Xscreensaver::showing;
   if (state != xscreensaver_) {
     log::info(LOG_TARGET, "{}", state == Xscreensaver::locked    ? "ecrã bloqueado (xscreensaver)"
                                 : state == Xscreensaver::blanked ? "ecrã apagado (xscreensaver)"
@@ -588,6 +591,32 @@ bool X11Platform::xscreensaver_blanking() {
   }
   xscreensaver_ = state;
   return state != Xscreensaver::showing;
+}
+
+bool X11Platform::xscreensaver_running() {
+  // Its daemon window carries its version, which is how its own tools find it.
+  const auto version = static_cast<xcb_atom_t>(x_.atom("_SCREENSAVER_VERSION"));
+  auto carries_version = [&](xcb_get_property_cookie_t cookie) {
+    auto reply = checked_reply<xcb_get_property_reply_t>(x_.xcb(), cookie, xcb_get_property_reply);
+    return reply && reply->type != XCB_NONE;
+  };
+  xcb_connection_t* c = x_.xcb();
+  if (xscreensaver_daemon_ != 0 &&
+      carries_version(xcb_get_property(c, 0, xscreensaver_daemon_, version, XCB_GET_PROPERTY_TYPE_ANY, 0, 0))) {
+    return true;
+  }
+  xscreensaver_daemon_ = 0;
+  const std::vector<xcb_window_t> children = children_of_root(c, static_cast<xcb_window_t>(x_.root()));
+  std::vector<xcb_get_property_cookie_t> asked;
+  asked.reserve(children.size());
+  for (xcb_window_t child : children) {
+    asked.push_back(xcb_get_property(c, 0, child, version, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+  }
+  // Every reply is taken, also after the daemon is found.
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (carries_version(asked[i]) && xscreensaver_daemon_ == 0) xscreensaver_daemon_ = children[i];
+  }
+  return xscreensaver_daemon_ != 0;
 }
 
 bool X11Platform::start_at_login_enabled() {

@@ -614,6 +614,12 @@ TEST_F(X11PlatformTest, XscreensaversStatusOnTheRootBlanksAndLocks) {
   log::Capture capture(log::Filter::parse("info"));
   Display* d = x_->display();
   const Atom status = x_->atom("_SCREENSAVER_STATUS");
+  // Its daemon's window, by which its tools (and the platform) know that it runs.
+  const Window daemon = XCreateSimpleWindow(d, x_->root(), 0, 0, 1, 1, 0, 0, 0);
+  windows_.push_back(daemon);
+  const char version[] = "6.06";
+  XChangeProperty(d, daemon, x_->atom("_SCREENSAVER_VERSION"), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(version), 4);
   // As xscreensaver publishes it: the state, the time it began, the hack per screen.
   auto publish = [&](Atom type, unsigned long state) {
     const unsigned long items[] = {state, 1700000000, 3};
@@ -640,16 +646,23 @@ TEST_F(X11PlatformTest, XscreensaversStatusOnTheRootBlanksAndLocks) {
     EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name;
     EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name << ", asked again";
   }
+  publish(XA_INTEGER, x_->atom("LOCK"));
+  ASSERT_TRUE(platform_->power_state().session_locked);
+  // Killed while locked: its last state stays on the root.
+  XDestroyWindow(d, daemon);
+  windows_.pop_back();
+  XSync(d, False);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "xscreensaver gone, its status left behind";
   XDeleteProperty(d, x_->root(), status);
   XSync(d, False);
-  EXPECT_FALSE(platform_->power_state().session_locked) << "xscreensaver gone";
+  EXPECT_FALSE(platform_->power_state().session_locked) << "and its status removed";
   const auto lines = capture.lines();
   auto count = [&](const char* text) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   EXPECT_EQ(count("ecrã apagado (xscreensaver)"), 1);
-  EXPECT_EQ(count("ecrã bloqueado (xscreensaver)"), 2);
-  EXPECT_EQ(count("ecrã de volta (xscreensaver)"), 2) << "one line per change, not per question";
+  EXPECT_EQ(count("ecrã bloqueado (xscreensaver)"), 3);
+  EXPECT_EQ(count("ecrã de volta (xscreensaver)"), 3) << "one line per change, not per question";
 }
 
 TEST_F(X11PlatformTest, XscreensaversBlankingAndLockingStopTheLayersBelowItsLockScreen) {

@@ -58,6 +58,8 @@ private:
   bool screen_saver_on();
   // Whether xscreensaver (which never turns the server's saver on) blanks or locks.
   bool xscreensaver_blanking();
+  // Whether its daemon still runs (a root child carries its version).
+  bool xscreensaver_running();
   // Puts the layers back in their place in the stack when they are not there.
   void restack_now();
   // The root's children among `children` that frame a managed window.
@@ -81,6 +83,7 @@ private:
   std::unique_ptr<SessionLock> screen_saver_service_;  // org.freedesktop.ScreenSaver
   enum class Xscreensaver { showing, blanked, locked };
   Xscreensaver xscreensaver_ = Xscreensaver::showing;  // what it last published
+  std::uint32_t xscreensaver_daemon_ = 0;              // its window, once found
   bool locked_ = false;
   bool screen_saver_extension_ = false;
   bool screen_saver_was_on_ = false;
