@@ -20,6 +20,12 @@ packages=(
   clang libclang-rt-14-dev
   nsis osslsigncode zip openssl
   lintian appstream
+  # Wayland: the layer surfaces through gtk-layer-shell (the protocol's maintained
+  # client library: Debian ships no package with the layer-shell protocol file),
+  # xdg-output generated from wayland-protocols, EGL on wl_egl_window; sway headless,
+  # foot and grim for the tests.
+  libwayland-dev wayland-protocols libgtk-layer-shell-dev
+  sway foot grim
 )
 
 export DEBIAN_FRONTEND=noninteractive
