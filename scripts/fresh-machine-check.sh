@@ -44,7 +44,7 @@ if ((new_base)) || [[ ! -f $base/etc/debian_version ]]; then
   cp /etc/resolv.conf "$base/etc/resolv.conf"
   # What a stock Debian install has and minbase leaves out.
   chroot "$base" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  chroot "$base" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q ca-certificates procps >/dev/null
+  chroot "$base" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q ca-certificates procps apt-utils >/dev/null
 fi
 # A new copy every time: what a previous check installed must not help this one.
 rm -rf "$root"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-300}
 build=build/fuzz
-targets=(fuzz-signed-document fuzz-base64 fuzz-version-name fuzz-ready-record fuzz-prefs fuzz-catalogue fuzz-x11-properties fuzz-desktop-entry)
+targets=(fuzz-signed-document fuzz-base64 fuzz-version-name fuzz-ready-record fuzz-prefs fuzz-catalogue fuzz-x11-properties fuzz-desktop-entry fuzz-sway-tree)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "== Fuzzing skipped: clang++ is not installed"

@@ -15,11 +15,17 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth openbox
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxfixes-dev libxext-dev libxss-dev libdbus-1-dev dbus libgtk-3-dev
-  xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool
+  xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool xscreensaver
   trayer libxtst-dev
   clang libclang-rt-14-dev
   nsis osslsigncode zip openssl
   lintian appstream
+  # Wayland: the layer surfaces through gtk-layer-shell (the protocol's maintained
+  # client library: Debian ships no package with the layer-shell protocol file),
+  # xdg-output generated from wayland-protocols, EGL on wl_egl_window; sway headless,
+  # foot and grim for the tests.
+  libwayland-dev wayland-protocols libgtk-layer-shell-dev
+  sway foot grim
 )
 
 export DEBIAN_FRONTEND=noninteractive

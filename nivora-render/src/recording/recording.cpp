@@ -248,8 +248,10 @@ Result<std::shared_ptr<gpu::Adapter>> Instance::request_adapter(const gpu::Adapt
 }
 
 Result<std::shared_ptr<gpu::Surface>> Instance::create_surface(const gpu::SurfaceSource& source) {
-  record(*journal_, "create_surface {}",
-         source.kind == gpu::SurfaceSource::Kind::win32 ? "win32" : "x11");
+  const char* kind = source.kind == gpu::SurfaceSource::Kind::win32 ? "win32"
+                     : source.kind == gpu::SurfaceSource::Kind::x11 ? "x11"
+                                                                    : "wayland";
+  record(*journal_, "create_surface {}", kind);
   if (!refuse_surface.empty()) return Error{refuse_surface};
   return std::shared_ptr<gpu::Surface>(std::make_shared<Surface>(journal_));
 }

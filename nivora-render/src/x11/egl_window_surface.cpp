@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "gl/egl_window_surface.h"
 #include "gl/gl_objects.h"
-#include "gl/window_copy.h"
 #include "nivora/log.h"
 #include "nivora/render/renderer.h"
 #include "x11/window_config_choice.h"
@@ -71,102 +71,6 @@ Result<EGLConfig> config_for(EGLDisplay display, std::uint64_t visual, bool& mat
   return configs[*chosen];
 }
 
-// The present status an EGL failure on a window surface means.
-gpu::PresentStatus status_of_egl_error(EGLint error) {
-  switch (error) {
-    case EGL_BAD_NATIVE_WINDOW:
-    case EGL_BAD_SURFACE:
-      return gpu::PresentStatus::lost;
-    case EGL_CONTEXT_LOST:
-      return gpu::PresentStatus::device_lost;
-    default:
-      return gpu::PresentStatus::outdated;
-  }
-}
-
-class EglWindowSurface final : public gpu::Surface {
-public:
-  EglWindowSurface(std::shared_ptr<gl::EglDisplay> display, EGLSurface surface)
-      : display_(std::move(display)), surface_(surface) {}
-  ~EglWindowSurface() override {
-    // A surface current on the thread would only be destroyed once released.
-    if (eglGetCurrentSurface(EGL_DRAW) == surface_) {
-      eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, eglGetCurrentContext());
-    }
-    eglDestroySurface(display_->handle(), surface_);
-  }
-  EglWindowSurface(const EglWindowSurface&) = delete;
-  EglWindowSurface& operator=(const EglWindowSurface&) = delete;
-
-  // The compositor takes ARGB windows as premultiplied.
-  gpu::SurfaceCapabilities capabilities(const gpu::Adapter&) const override {
-    return {{gpu::TextureFormat::bgra8_unorm}, {gpu::AlphaMode::premultiplied}};
-  }
-
-  Status configure(gpu::Device& device, const gpu::SurfaceConfig& config) override {
-    frame_.reset();
-    device_ = &device;
-    if (auto health = device.health(); !health.ok()) return health;
-    gpu::TextureDesc desc;
-    desc.label = "window frame";
-    desc.width = config.width;
-    desc.height = config.height;
-    desc.format = config.format;
-    desc.usage = gpu::usage::RENDER_ATTACHMENT;
-    auto frame = device.create_texture(desc);
-    if (!frame.ok()) return frame.failure();
-    frame_ = std::move(frame.value());
-    return Done{};
-  }
-
-  gpu::SurfaceTexture acquire() override {
-    if (!frame_) return {gpu::AcquireStatus::outdated, nullptr};
-    if (!device_->health().ok()) return {gpu::AcquireStatus::device_lost, nullptr};
-    return {gpu::AcquireStatus::success, frame_};
-  }
-
-  gpu::PresentStatus present() override {
-    if (!frame_) return gpu::PresentStatus::outdated;
-    if (!device_->health().ok()) return gpu::PresentStatus::device_lost;
-    // One context draws every layer: the window becomes its draw surface for the copy.
-    if (eglMakeCurrent(display_->handle(), surface_, surface_, eglGetCurrentContext()) != EGL_TRUE) {
-      return refused("eglMakeCurrent");
-    }
-    if (!interval_set_) {
-      // Our own tick paces the frames: a swap never waits for the display.
-      if (eglSwapInterval(display_->handle(), 0) != EGL_TRUE) {
-        log::debug(LOG_TARGET, "{}", gl::egl_error_text("eglSwapInterval"));
-      }
-      interval_set_ = true;
-    }
-    EGLint width = 0;
-    EGLint height = 0;
-    eglQuerySurface(display_->handle(), surface_, EGL_WIDTH, &width);
-    eglQuerySurface(display_->handle(), surface_, EGL_HEIGHT, &height);
-    if (const Status copied = gl::copy_to_window(*frame_, static_cast<std::uint32_t>(width),
-                                                 static_cast<std::uint32_t>(height));
-        !copied.ok()) {
-      log::debug(LOG_TARGET, "quadro não copiado para a janela: {}", copied.error());
-      return gpu::PresentStatus::outdated;
-    }
-    if (eglSwapBuffers(display_->handle(), surface_) != EGL_TRUE) return refused("eglSwapBuffers");
-    return gpu::PresentStatus::success;
-  }
-
-private:
-  gpu::PresentStatus refused(const char* what) {
-    const EGLint error = eglGetError();
-    log::debug(LOG_TARGET, "{}", gl::egl_error_text(what, error));
-    return status_of_egl_error(error);
-  }
-
-  std::shared_ptr<gl::EglDisplay> display_;
-  EGLSurface surface_;
-  gpu::Device* device_ = nullptr;  // the device of the last configure
-  std::shared_ptr<gpu::Texture> frame_;
-  bool interval_set_ = false;
-};
-
 }  // namespace
 
 Result<EglOnX11> open_egl_on_x11(void* x_display, std::uint64_t window) {
@@ -215,7 +119,7 @@ Result<std::shared_ptr<gpu::Surface>> create_egl_window_surface(const EglOnX11& 
   Window native = static_cast<Window>(window);
   EGLSurface surface = eglCreatePlatformWindowSurface(egl.display->handle(), egl.config, &native, nullptr);
   if (surface == EGL_NO_SURFACE) return Error{gl::egl_error_text("eglCreatePlatformWindowSurface")};
-  return std::shared_ptr<gpu::Surface>(std::make_shared<EglWindowSurface>(egl.display, surface));
+  return std::shared_ptr<gpu::Surface>(std::make_shared<gl::EglWindowSurface>(egl.display, surface));
 }
 
 }  // namespace nivora::render::x11

@@ -16,8 +16,6 @@
 #include "nivora/common/files.h"
 #include "nivora/common/folders.h"
 #include "nivora/log.h"
-#include "nivora/render/x11_backend.h"
-#include "nivora/platform/x11/x11_platform.h"
 #include "nivora/tray/running_instance.h"
 #include "nivora/tray/tray_shell.h"
 
@@ -50,13 +48,13 @@ Result<Done> open_with_xdg(const std::string& address) {
   return Done{};
 }
 
+}  // namespace
+
 std::filesystem::path own_executable() {
   std::error_code ec;
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path("nivora-app") : path;
 }
-
-}  // namespace
 
 LinuxProcessHost::~LinuxProcessHost() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -94,38 +92,20 @@ Result<Done> LinuxProcessHost::try_single_instance() {
   return Done{};
 }
 
+void LinuxProcessHost::log_window_system() const { log::info(app::PROCESS_LOG_TARGET, "{}", window_system_line_); }
+
 void LinuxProcessHost::notify_running_instance() {
   if (Result<Done> asked = tray::open_menu_of_running_instance(second_start_socket()); !asked.ok()) {
     log::warn(app::PROCESS_LOG_TARGET, "não foi possível abrir o menu da instância em curso: {}", asked.error());
   }
 }
 
-Result<std::unique_ptr<app::EventLoop>> LinuxProcessHost::create_event_loop() {
-  auto connection = platform::x11::Connection::open();
-  if (!connection.ok()) return connection.failure();
-  connection_ = std::move(connection).value();
-  auto loop = platform::x11::X11EventLoop::create(*connection_);
-  if (!loop.ok()) return loop.failure();
-  loop_ = loop.value().get();
-  return std::unique_ptr<app::EventLoop>(std::move(loop).value());
-}
-
-std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::shared_ptr<app::EventProxy> proxy) {
-  platform::x11::X11PlatformOptions options;
-  options.autostart_file = platform::x11::default_autostart_file();
-  options.executable = own_executable();
-  platform_ = std::make_unique<platform::x11::X11Platform>(*connection_, options);
-
-  auto gpu = render::x11::create_instance();
-  if (gpu.ok()) {
-    gpu_ = gpu.value();
-  } else {
-    log::error(app::APP_LOG_TARGET, "GPU: {}", gpu.error());
-  }
-
+std::unique_ptr<app::EventHandler> LinuxProcessHost::start_application(app::Platform& platform, app::EventLoop* loop,
+                                                                       std::shared_ptr<render::gpu::Instance> gpu,
+                                                                       std::shared_ptr<app::EventProxy> proxy) {
   tray::TrayFacilities facilities;
   facilities.create_tray = &tray::create_native_tray;
-  facilities.register_hotkey = tray::hotkey_of(loop_);
+  facilities.register_hotkey = tray::hotkey_of(loop);
   facilities.install_folder_writable = [] { return false; };
   facilities.open_web_page = &open_with_xdg;
   facilities.show_error = [](const std::string& title, const std::string& text) {
@@ -144,7 +124,7 @@ std::unique_ptr<app::EventHandler> LinuxProcessHost::create_application(std::sha
   sources.updates = nullptr;
   sources.staging_folder.reset();
   sources.shell = tray::make_tray_shell(std::move(facilities));
-  return std::make_unique<app::AppState>(*platform_, clock_, std::move(proxy), gpu_, std::move(sources));
+  return std::make_unique<app::AppState>(platform, clock_, std::move(proxy), std::move(gpu), std::move(sources));
 }
 
 }  // namespace nivora::main

@@ -357,11 +357,13 @@ struct AdapterOptions {
 // The native window a surface presents to. Only the fields of the window system in
 // use are set; a backend refuses a kind of window it cannot present to.
 struct SurfaceSource {
-  enum class Kind : std::uint8_t { win32, x11 };
+  enum class Kind : std::uint8_t { win32, x11, wayland };
   Kind kind = Kind::win32;
   void* hwnd = nullptr;          // win32: the window handle
   void* x11_display = nullptr;   // x11: the Display*
   std::uint64_t x11_window = 0;  // x11: the Window
+  void* wayland_display = nullptr;  // wayland: the wl_display*
+  void* wayland_surface = nullptr;  // wayland: the wl_surface* drawn into (role and scale set by the platform)
 };
 
 class Instance {

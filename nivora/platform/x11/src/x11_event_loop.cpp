@@ -1,18 +1,16 @@
 #include "nivora/platform/x11/x11_event_loop.h"
 
-#include "glib_pump.h"
+#include "nivora/platform/linux/glib_pump.h"
+#include "nivora/platform/linux/pipe_waker.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -23,68 +21,7 @@ constexpr unsigned MENU_MODIFIERS = ControlMask | Mod1Mask | Mod4Mask;
 // Caps Lock and Num Lock (Mod2 on common keymaps) must not stop the shortcut.
 constexpr std::array<unsigned, 4> LOCK_COMBINATIONS = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
-// A termination request (logout, kill, Ctrl+C) ends the loop like "Quit" does. The
-// handler may only touch async-signal-safe things: the flag and the wake-up pipe.
-std::atomic<bool> termination_requested{false};
-std::atomic<int> termination_wake_fd{-1};
-
-extern "C" void request_termination(int) {
-  termination_requested = true;
-  const int fd = termination_wake_fd;
-  if (fd >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-  }
-}
-
-std::chrono::nanoseconds to_duration(const timespec& time) {
-  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-}
-
-timespec to_timespec(std::chrono::nanoseconds duration) {
-  const auto ns = duration.count();
-  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-}
-
-void install_termination_handlers(int wake_fd) {
-  termination_wake_fd = wake_fd;
-  struct sigaction action {};
-  action.sa_handler = &request_termination;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
-}
-
 }  // namespace
-
-// A non-blocking pipe: a byte written ends the poll of the read end. Shared with every
-// proxy, so the descriptors close only when the last user is gone.
-class X11EventLoop::PipeWaker final : public app::Waker {
-public:
-  PipeWaker(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
-  ~PipeWaker() override {
-    ::close(read_fd_);
-    ::close(write_fd_);
-  }
-  PipeWaker(const PipeWaker&) = delete;
-  PipeWaker& operator=(const PipeWaker&) = delete;
-
-  void wake() override {
-    const char byte = 1;
-    // A full pipe already holds a pending wake-up; losing this byte loses nothing.
-    [[maybe_unused]] const ssize_t written = ::write(write_fd_, &byte, 1);
-  }
-  void drain() const {
-    char bytes[64];
-    while (::read(read_fd_, bytes, sizeof bytes) > 0) {
-    }
-  }
-  int read_fd() const { return read_fd_; }
-  int write_fd() const { return write_fd_; }
-
-private:
-  int read_fd_;
-  int write_fd_;
-};
 
 class X11EventLoop::MenuKeyGrab final : public app::HotkeyRegistration {
 public:
@@ -98,18 +35,17 @@ private:
 };
 
 nivora::Result<std::unique_ptr<X11EventLoop>> X11EventLoop::create(Connection& connection) {
-  int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return fail(std::string("pipe2: ") + std::strerror(errno));
-  auto waker = std::make_shared<PipeWaker>(fds[0], fds[1]);
-  install_termination_handlers(waker->write_fd());
-  return std::unique_ptr<X11EventLoop>(new X11EventLoop(connection, std::move(waker)));
+  auto waker = linux_desktop::PipeWaker::create();
+  if (!waker.ok()) return waker.failure();
+  linux_desktop::install_termination_handlers(waker.value()->write_fd());
+  return std::unique_ptr<X11EventLoop>(new X11EventLoop(connection, std::move(waker).value()));
 }
 
-X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<PipeWaker> waker)
-    : app::EventLoop(waker), x_(connection), waker_(std::move(waker)), glib_(std::make_unique<GlibPump>()) {}
+X11EventLoop::X11EventLoop(Connection& connection, std::shared_ptr<linux_desktop::PipeWaker> waker)
+    : app::EventLoop(waker), x_(connection), waker_(std::move(waker)), glib_(std::make_unique<linux_desktop::GlibPump>()) {}
 
 X11EventLoop::~X11EventLoop() {
-  termination_wake_fd = -1;
+  linux_desktop::forget_termination_wake();
   ungrab_menu_key();
 }
 
@@ -147,7 +83,7 @@ void X11EventLoop::ungrab_menu_key() {
 }
 
 app::EventLoop::Pumped X11EventLoop::pump() {
-  if (termination_requested) return Pumped::quit;
+  if (linux_desktop::termination_requested()) return Pumped::quit;
   Display* d = x_.display();
   while (XPending(d) > 0) {
     XEvent event{};
@@ -155,7 +91,8 @@ app::EventLoop::Pumped X11EventLoop::pump() {
     const bool desktop_changed = x_.observe(event);
     if (event.type == KeyPress && menu_keycode_ != 0 && event.xkey.keycode == static_cast<unsigned>(menu_keycode_)) {
       on_menu_key_();
-    } else if (event.type == ConfigureNotify) {
+    } else if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window) {
+      // A window's own change; the root's report of its children moving is the platform's.
       queue_window_event({event.xconfigure.window, app::WindowEventKind::resized});
     } else if (desktop_changed) {
       queue_window_event({x_.root(), app::WindowEventKind::scale_changed});
@@ -169,12 +106,9 @@ nivora::Result<nivora::Done> X11EventLoop::wait(const std::optional<app::Instant
   Display* d = x_.display();
   XFlush(d);
   for (;;) {
-    timespec timeout{};
-    timespec* limit = nullptr;  // no instant: sleep until an event
-    if (wake_at) {
-      timeout = to_timespec(std::max(*wake_at - std::chrono::steady_clock::now(), app::Duration::zero()));
-      limit = &timeout;
-    }
+    const std::optional<timespec> until = linux_desktop::timeout_until(wake_at);
+    timespec timeout = until.value_or(timespec{});
+    timespec* limit = until ? &timeout : nullptr;  // no instant: sleep until an event
     // Events Xlib already read from the socket would not wake the poll.
     if (XPending(d) > 0) {
       timeout = {};
@@ -182,8 +116,9 @@ nivora::Result<nivora::Done> X11EventLoop::wait(const std::optional<app::Instant
     }
     const bool own_limit = limit != nullptr;
     std::vector<pollfd> fds = {{ConnectionNumber(d), POLLIN, 0}, {waker_->read_fd(), POLLIN, 0}};
-    if (const auto glib_wait = glib_->prepare(fds); glib_wait && (!limit || *glib_wait < to_duration(*limit))) {
-      timeout = to_timespec(*glib_wait);
+    if (const auto glib_wait = glib_->prepare(fds);
+        glib_wait && (!limit || *glib_wait < linux_desktop::to_duration(*limit))) {
+      timeout = linux_desktop::to_timespec(*glib_wait);
       limit = &timeout;
     }
     // A signal (a termination request) interrupts the wait; the next pump reads it.
@@ -193,7 +128,7 @@ nivora::Result<nivora::Done> X11EventLoop::wait(const std::optional<app::Instant
     if (fds[0].revents & (POLLHUP | POLLERR)) XNoOp(d);  // lets Xlib notice the loss
     if (fds[1].revents & POLLIN) waker_->drain();
     const bool limit_reached = own_limit && (!wake_at || std::chrono::steady_clock::now() >= *wake_at);
-    if (polled < 0 || fds[0].revents != 0 || fds[1].revents != 0 || limit_reached || termination_requested)
+    if (polled < 0 || fds[0].revents != 0 || fds[1].revents != 0 || limit_reached || linux_desktop::termination_requested())
       return nivora::Done{};
   }
 }

@@ -1,7 +1,7 @@
 // The event loop on X11: waits on the server connection and a wake-up pipe until the
 // next deadline, turns layer, desktop and key events into the application's events,
 // and ends when the session asks the program to (a termination signal) or the server
-// goes away. GLib's default main context runs inside its wait (see glib_pump.h).
+// goes away. GLib's default main context runs inside its wait (see linux/glib_pump.h).
 #pragma once
 
 // Before Xlib (through connection.h), whose Status macro would rename nivora::Status.
@@ -12,9 +12,12 @@
 #include <functional>
 #include <memory>
 
-namespace nivora::platform::x11 {
-
+namespace nivora::platform::linux_desktop {
 class GlibPump;
+class PipeWaker;
+}
+
+namespace nivora::platform::x11 {
 
 class X11EventLoop final : public app::EventLoop {
 public:
@@ -37,14 +40,13 @@ protected:
   nivora::Result<nivora::Done> wait(const std::optional<app::Instant>& wake_at) override;
 
 private:
-  class PipeWaker;
   class MenuKeyGrab;
-  X11EventLoop(Connection& connection, std::shared_ptr<PipeWaker> waker);
+  X11EventLoop(Connection& connection, std::shared_ptr<linux_desktop::PipeWaker> waker);
   void ungrab_menu_key();
 
   Connection& x_;
-  std::shared_ptr<PipeWaker> waker_;
-  std::unique_ptr<GlibPump> glib_;
+  std::shared_ptr<linux_desktop::PipeWaker> waker_;
+  std::unique_ptr<linux_desktop::GlibPump> glib_;
   std::function<void()> on_menu_key_;
   int menu_keycode_ = 0;
 };

@@ -1,8 +1,8 @@
-#include "glib_pump.h"
+#include "nivora/platform/linux/glib_pump.h"
 
 #include <algorithm>
 
-namespace nivora::platform::x11 {
+namespace nivora::platform::linux_desktop {
 
 GlibPump::~GlibPump() {
   if (acquired_) g_main_context_release(context_);
@@ -34,11 +34,22 @@ void GlibPump::dispatch(const std::vector<pollfd>& fds, std::size_t first) {
   for (std::size_t i = 0; i < polled_.size() && first + i < fds.size(); ++i) {
     polled_[i].revents = static_cast<gushort>(fds[first + i].revents);
   }
-  if (g_main_context_check(context_, max_priority_, polled_.data(), static_cast<gint>(polled_.size())) != FALSE) {
-    g_main_context_dispatch(context_);
-  }
+  finish(true);
+}
+
+void GlibPump::abandon() {
+  if (!acquired_) return;
+  for (GPollFD& entry : polled_) entry.revents = 0;
+  finish(false);
+}
+
+void GlibPump::finish(bool run) {
+  // Every prepare is followed by a check: GTK's Wayland source ends its read there.
+  const bool ready =
+      g_main_context_check(context_, max_priority_, polled_.data(), static_cast<gint>(polled_.size())) != FALSE;
+  if (ready && run) g_main_context_dispatch(context_);
   g_main_context_release(context_);
   acquired_ = false;
 }
 
-}  // namespace nivora::platform::x11
+}  // namespace nivora::platform::linux_desktop
