@@ -15,7 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth openbox
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxfixes-dev libxext-dev libxss-dev libdbus-1-dev dbus libgtk-3-dev
-  xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool
+  xcompmgr x11-apps x11-utils x11-xserver-utils imagemagick xdotool xscreensaver
   trayer libxtst-dev
   clang libclang-rt-14-dev
   nsis osslsigncode zip openssl

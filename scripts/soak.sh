@@ -44,7 +44,7 @@ log="$home/.local/share/Nivora App/nivora.log"
 # program's own memory (Mesa unloads its driver before the report); a sanitizer's
 # runtime stays the first library of the process.
 keep_loaded=$(find "$build" -name '*nivora-keep-libraries-loaded.so' | head -n 1)
-sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3; exit }')
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ && !found { print $3; found = 1 }')
 preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
 
 helpers=()

@@ -25,6 +25,7 @@ public:
   struct Options {
     bool offer_argb = false;
     bool embed = true;  // false: takes the request and does nothing
+    int icon_px = ICON_PX;  // the size it gives the icons it embeds
   };
 
   // For the test's own connections: the managers' windows vanish at will.
@@ -93,6 +94,24 @@ public:
     XSync(d_, False);
   }
 
+  void resize_icon(int width, int height) {
+    XResizeWindow(d_, embedded, width, height);
+    XSync(d_, False);
+  }
+
+  // Tells the embedded icon `times` over that all of it must be drawn again.
+  void expose_icon(int times) {
+    for (int i = 0; i < times; ++i) {
+      XEvent expose{};
+      expose.xexpose.type = Expose;
+      expose.xexpose.window = embedded;
+      expose.xexpose.width = options_.icon_px;
+      expose.xexpose.height = options_.icon_px;
+      XSendEvent(d_, embedded, False, ExposureMask, &expose);
+    }
+    XSync(d_, False);
+  }
+
   Display* display() const { return d_; }
   Window panel() const { return panel_; }
   Window embedded = None;
@@ -117,7 +136,7 @@ private:
   void embed(Window icon) {
     XAddToSaveSet(d_, icon);
     XReparentWindow(d_, icon, panel_, 8, 4);
-    XResizeWindow(d_, icon, ICON_PX, ICON_PX);
+    XResizeWindow(d_, icon, options_.icon_px, options_.icon_px);
     const Atom info_atom = XInternAtom(d_, "_XEMBED_INFO", False);
     Atom type = None;
     int format = 0;

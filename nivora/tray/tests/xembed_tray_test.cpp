@@ -12,10 +12,13 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include "nivora/log.h"
 
 namespace nivora::tray::xembed {
 namespace {
@@ -24,6 +27,16 @@ using namespace std::chrono_literals;
 using nivora::tray::fakes::ICON_PX;
 using nivora::tray::fakes::PANEL_COLOUR;
 using nivora::tray::fakes::TestTrayManager;
+
+// Time that moves only when the test says.
+class ManualClock final : public app::Clock {
+public:
+  app::Instant now() const override { return now_; }
+  void sleep_for(app::Duration duration) override { now_ += duration; }
+
+private:
+  app::Instant now_ = app::Instant{} + std::chrono::hours(1);
+};
 
 class XembedTrayTest : public testing::Test {
 protected:
@@ -45,7 +58,7 @@ protected:
 
   void start_tray() {
     auto started = SystemTray::start(
-        "Nivora App ✿", [this] { return wanted_.load(); }, [this] { ++clicks_; });
+        "Nivora App ✿", [this] { return wanted_.load(); }, [this] { ++clicks_; }, clock_);
     ASSERT_TRUE(started.ok()) << started.error();
     tray_ = std::move(started).value();
   }
@@ -77,6 +90,14 @@ protected:
     return value;
   }
 
+  // The square the icon asks the tray for, in its size hints (0 before it asks).
+  int asked_size(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(probe_, window, &hints, &supplied) == 0 || (hints.flags & PMinSize) == 0) return 0;
+    return hints.min_width;
+  }
+
   void click(Window window, unsigned button) {
     int x = 0, y = 0;
     Window child = None;
@@ -88,6 +109,7 @@ protected:
   }
 
   Display* probe_ = nullptr;
+  ManualClock clock_;
   std::vector<std::unique_ptr<TestTrayManager>> managers_;
   std::unique_ptr<SystemTray> tray_;
   std::atomic<bool> wanted_{true};
@@ -218,6 +240,66 @@ TEST_F(XembedTrayTest, SurvivesManagersThatLieDieOrDropTheIcon) {
   // The next manager gets the icon.
   TestTrayManager& good = add_manager();
   ASSERT_TRUE(pump_until([&] { return tray_->docked() && good.embedded != None; }));
+}
+
+TEST_F(XembedTrayTest, AnIconSizedBeyondTheLargestPictureIsDrawnOnceAndExposesOnlyShowIt) {
+  TestTrayManager& manager = add_manager({.icon_px = 1025});
+  start_tray();
+  ASSERT_TRUE(pump_until([&] { return tray_->docked() && manager.embedded != None; }));
+  const Window icon = tray_->icon_window();
+  // Having taken the size, it asks for the largest square it asks any tray for.
+  ASSERT_TRUE(pump_until([&] { return asked_size(icon) == MAX_ASKED_SIZE; }));
+  const int drawn = tray_->pictures_drawn();
+
+  // Exposes in a flood, and other sizes beyond the largest picture: nothing is drawn again.
+  manager.expose_icon(250);
+  manager.resize_icon(1026, 1026);
+  manager.expose_icon(250);
+  manager.resize_icon(4000, 1500);
+  // A small size after them: once it is taken, everything before it has been handled.
+  manager.resize_icon(fakes::ICON_PX, fakes::ICON_PX);
+  ASSERT_TRUE(pump_until([&] { return asked_size(icon) == fakes::ICON_PX; }));
+  EXPECT_EQ(tray_->pictures_drawn(), drawn + 1) << "only the small size is new";
+
+  // Back to a size seen before: its picture was kept.
+  manager.resize_icon(1025, 1025);
+  ASSERT_TRUE(pump_until([&] { return asked_size(icon) == MAX_ASKED_SIZE; }));
+  manager.expose_icon(50);
+  manager.resize_icon(fakes::ICON_PX, fakes::ICON_PX);
+  ASSERT_TRUE(pump_until([&] { return asked_size(icon) == fakes::ICON_PX; }));
+  EXPECT_EQ(tray_->pictures_drawn(), drawn + 1);
+  // And it is shown: the seed head's centre is white.
+  EXPECT_TRUE(pump_until([&] { return pixel(icon, fakes::ICON_PX / 2, fakes::ICON_PX / 2 - 2) == 0xffffff; }));
+}
+
+TEST_F(XembedTrayTest, ATrayThatKeepsDroppingTheIconGetsAFewLogLinesNotOnePerDock) {
+  log::Capture lines(log::Filter::parse("info"));
+  const auto docking_lines = [&] {
+    const auto all = lines.lines();
+    return std::count_if(all.begin(), all.end(), [](const std::string& line) { return line.find("(XEmbed)") != std::string::npos; });
+  };
+  // A tray that quits as soon as it has the icon, and starts again.
+  const auto one_dock = [&] {
+    TestTrayManager& manager = add_manager();
+    ASSERT_TRUE(pump_until([&] { return tray_->docked() && manager.embedded != None; }));
+    manager.quit();
+    managers_.clear();
+    ASSERT_TRUE(pump_until([&] { return !tray_->docked(); }));
+  };
+  start_tray();
+  one_dock();
+  EXPECT_EQ(docking_lines(), 2) << "docked, then withdrawn";
+  for (int dock = 0; dock < 20; ++dock) one_dock();
+  const auto after_many = docking_lines();
+  EXPECT_LT(after_many, 20);
+  for (int dock = 0; dock < 20; ++dock) one_dock();
+  EXPECT_EQ(docking_lines(), after_many) << "no more lines while the clock stands";
+
+  // In time the news is written again, with what was left out counted.
+  clock_.sleep_for(std::chrono::minutes(5));
+  one_dock();
+  EXPECT_GT(docking_lines(), after_many);
+  EXPECT_TRUE(lines.contains("linhas semelhantes omitidas"));
 }
 
 }  // namespace

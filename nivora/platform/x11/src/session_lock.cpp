@@ -1,6 +1,7 @@
 #include "session_lock.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "nivora/log.h"
@@ -9,20 +10,31 @@ namespace nivora::platform::x11 {
 namespace {
 
 constexpr const char* LOG_TARGET = "nivora_app::platform";
-constexpr const char* LOGIND = "org.freedesktop.login1";
-// logind's name for the caller's own session (or the user's display session).
-constexpr const char* OWN_SESSION = "/org/freedesktop/login1/session/auto";
-constexpr const char* SESSION_INTERFACE = "org.freedesktop.login1.Session";
 // A question still unanswered after this long is given up; the next call asks again.
 constexpr int ANSWER_TIMEOUT_MS = 2000;
-constexpr const char* DEFAULT_SYSTEM_BUS = "unix:path=/var/run/dbus/system_bus_socket";
 // After the bus could not be reached, the next attempt waits this long.
 constexpr std::chrono::seconds RECONNECT_INTERVAL{30};
-// The repeat key of the watcher's trouble: each kind is logged once per connection.
-constexpr const char* TROUBLE_KEY = "session-lock";
 
-void report(log::Level level, const std::string& message) {
-  if (log::is_new_under(TROUBLE_KEY, message)) log::emit(level, LOG_TARGET, "{}", message);
+void report(const std::string& key, log::Level level, const std::string& message) {
+  if (log::is_new_under(key, message)) log::emit(level, LOG_TARGET, "{}", message);
+}
+
+GVariant* locked_hint_arguments() { return g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"); }
+
+bool read_locked_hint(GVariant* reply, bool* locked) {
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  const bool boolean = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN);
+  if (boolean) *locked = g_variant_get_boolean(value) != FALSE;
+  g_variant_unref(value);
+  return boolean;
+}
+
+bool read_active(GVariant* reply, bool* locked) {
+  gboolean active = FALSE;
+  g_variant_get(reply, "(b)", &active);
+  *locked = active != FALSE;
+  return true;
 }
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
@@ -35,6 +47,41 @@ void cancel(GCancellable*& operation) {
 
 }  // namespace
 
+const LockQuestion LOGIND_LOCKED_HINT{
+    "DBUS_SYSTEM_BUS_ADDRESS",
+    "unix:path=/var/run/dbus/system_bus_socket",
+    "org.freedesktop.login1",
+    // logind's name for the caller's own session (or the user's display session).
+    "/org/freedesktop/login1/session/auto",
+    "org.freedesktop.DBus.Properties",
+    "Get",
+    &locked_hint_arguments,
+    "(v)",
+    &read_locked_hint,
+    "logind",
+    "sessão bloqueada (logind)",
+    "sessão desbloqueada (logind)",
+};
+
+const LockQuestion SCREEN_SAVER_ACTIVE{
+    "DBUS_SESSION_BUS_ADDRESS",
+    // Without the variable there is no session bus to ask: GIO's fallback would start
+    // one through X11 autolaunch.
+    nullptr,
+    "org.freedesktop.ScreenSaver",
+    "/org/freedesktop/ScreenSaver",
+    "org.freedesktop.ScreenSaver",
+    "GetActive",
+    nullptr,
+    "(b)",
+    &read_active,
+    "org.freedesktop.ScreenSaver",
+    "ecrã bloqueado ou apagado (org.freedesktop.ScreenSaver)",
+    "ecrã desbloqueado (org.freedesktop.ScreenSaver)",
+};
+
+std::string SessionLock::trouble_key() const { return std::string("session-lock:") + question_.source; }
+
 SessionLock::~SessionLock() {
   cancel(connecting_);
   disconnect();
@@ -42,7 +89,8 @@ SessionLock::~SessionLock() {
 
 bool SessionLock::locked() {
   if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
-    report(log::Level::debug, "o barramento do sistema fechou; o bloqueio da sessão fica por saber");
+    report(trouble_key(), log::Level::debug,
+           log::format("o barramento de {} fechou; o bloqueio da sessão fica por saber", question_.source));
     disconnect();
     next_connect_ = std::chrono::steady_clock::now() + RECONNECT_INTERVAL;
   }
@@ -57,11 +105,17 @@ bool SessionLock::locked() {
 void SessionLock::connect() {
   if (connecting_ != nullptr || std::chrono::steady_clock::now() < next_connect_) return;
   // The address named now: the environment may name another bus than at the start.
-  const char* named = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  const char* address = named != nullptr && *named != '\0' ? named : DEFAULT_SYSTEM_BUS;
+  const char* named = std::getenv(question_.bus_variable);
+  const char* address = named != nullptr && *named != '\0' ? named : question_.default_bus;
+  if (address == nullptr) {
+    report(trouble_key(), log::Level::debug,
+           log::format("{} por definir: {} não é perguntado", question_.bus_variable, question_.source));
+    next_connect_ = std::chrono::steady_clock::now() + RECONNECT_INTERVAL;
+    return;
+  }
   connecting_ = g_cancellable_new();
-  // A connection of its own: GLib's shared system bus connection ends the process when
-  // the bus closes.
+  // A connection of its own: GLib's shared bus connections end the process when the
+  // bus closes.
   const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
   g_dbus_connection_new_for_address(address, flags, nullptr, connecting_, &SessionLock::on_connected, this);
@@ -77,21 +131,23 @@ void SessionLock::on_connected(GObject*, GAsyncResult* result, gpointer self) {
 void SessionLock::connected(GDBusConnection* bus, GError* error) {
   g_clear_object(&connecting_);
   if (bus == nullptr) {
-    report(log::Level::debug,
-           log::format("sem barramento do sistema ({}): o bloqueio da sessão não é lido", error->message));
+    report(trouble_key(), log::Level::debug,
+           log::format("sem barramento para {} ({}): o bloqueio da sessão não é lido", question_.source, error->message));
     next_connect_ = std::chrono::steady_clock::now() + RECONNECT_INTERVAL;
     return;
   }
   bus_ = bus;
-  log::forget_repeated(TROUBLE_KEY);
+  log::forget_repeated(trouble_key());
   ask();
 }
 
 void SessionLock::ask() {
   asking_ = g_cancellable_new();
-  g_dbus_connection_call(bus_, LOGIND, OWN_SESSION, "org.freedesktop.DBus.Properties", "Get",
-                         g_variant_new("(ss)", SESSION_INTERFACE, "LockedHint"), G_VARIANT_TYPE("(v)"),
-                         G_DBUS_CALL_FLAGS_NONE, ANSWER_TIMEOUT_MS, asking_, &SessionLock::on_answer, this);
+  // Never started for the question: a desktop without the service has no locker there.
+  g_dbus_connection_call(bus_, question_.service, question_.path, question_.interface, question_.method,
+                         question_.arguments != nullptr ? question_.arguments() : nullptr,
+                         G_VARIANT_TYPE(question_.reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, ANSWER_TIMEOUT_MS,
+                         asking_, &SessionLock::on_answer, this);
 }
 
 void SessionLock::on_answer(GObject* source, GAsyncResult* result, gpointer self) {
@@ -106,27 +162,28 @@ void SessionLock::answer(GVariant* reply, GError* error) {
   g_clear_object(&asking_);
   if (reply == nullptr) {
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-      report(log::Level::warn,
-             log::format("logind não respondeu em {} ms; o bloqueio da sessão é perguntado de novo", ANSWER_TIMEOUT_MS));
+      report(trouble_key(), log::Level::warn,
+             log::format("{} não respondeu em {} ms; o bloqueio da sessão é perguntado de novo", question_.source,
+                         ANSWER_TIMEOUT_MS));
     } else if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)) {
       // A closed bus is noticed (and logged) by the next call.
-      report(log::Level::debug, log::format("logind não diz se a sessão está bloqueada: {}", error->message));
+      report(trouble_key(), log::Level::debug,
+             log::format("{} não diz se a sessão está bloqueada: {}", question_.source, error->message));
     }
     return;
   }
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
-    take(g_variant_get_boolean(value) != FALSE);
+  bool locked = false;
+  if (question_.read(reply, &locked)) {
+    take(locked);
   } else {
-    report(log::Level::debug, log::format("logind não diz se a sessão está bloqueada: LockedHint do tipo {}",
-                                          g_variant_get_type_string(value)));
+    const std::unique_ptr<gchar, decltype(&g_free)> text(g_variant_print(reply, TRUE), &g_free);
+    report(trouble_key(), log::Level::debug,
+           log::format("{} não diz se a sessão está bloqueada: resposta {}", question_.source, text.get()));
   }
-  g_variant_unref(value);
 }
 
 void SessionLock::take(bool locked) {
-  if (locked != locked_) log::info(LOG_TARGET, locked ? "sessão bloqueada" : "sessão desbloqueada");
+  if (locked != locked_) log::info(LOG_TARGET, "{}", locked ? question_.locked_text : question_.unlocked_text);
   locked_ = locked;
   answered_ = true;
 }

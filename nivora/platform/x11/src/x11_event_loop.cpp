@@ -91,7 +91,8 @@ app::EventLoop::Pumped X11EventLoop::pump() {
     const bool desktop_changed = x_.observe(event);
     if (event.type == KeyPress && menu_keycode_ != 0 && event.xkey.keycode == static_cast<unsigned>(menu_keycode_)) {
       on_menu_key_();
-    } else if (event.type == ConfigureNotify) {
+    } else if (event.type == ConfigureNotify && event.xconfigure.event == event.xconfigure.window) {
+      // A window's own change; the root's report of its children moving is the platform's.
       queue_window_event({event.xconfigure.window, app::WindowEventKind::resized});
     } else if (desktop_changed) {
       queue_window_event({x_.root(), app::WindowEventKind::scale_changed});

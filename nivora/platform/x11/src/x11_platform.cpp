@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 #include "nivora/common/files.h"
@@ -25,6 +26,7 @@
 #include "nivora/platform/x11/geometry.h"
 #include "nivora/platform/x11/property_decode.h"
 #include "nivora/platform/x11/window_scan.h"
+#include "layer_stacking.h"
 #include "session_lock.h"
 
 namespace nivora::platform::x11 {
@@ -80,6 +82,60 @@ std::string hex_name(unsigned long value) {
   return out.str();
 }
 
+// xcb replies and errors are malloc'ed.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// A reply, or nothing when the request failed (the window closed in between).
+template <typename T, typename Cookie, typename Fetch>
+Reply<T> checked_reply(xcb_connection_t* c, Cookie cookie, Fetch fetch) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<T> reply(fetch(c, cookie, &error));
+  std::free(error);
+  return reply;
+}
+
+// The root's children bottom to top; empty when the server does not answer.
+std::vector<xcb_window_t> children_of_root(xcb_connection_t* c, xcb_window_t root) {
+  auto tree = checked_reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, root), xcb_query_tree_reply);
+  if (!tree) return {};
+  const xcb_window_t* first = xcb_query_tree_children(tree.get());
+  return {first, first + xcb_query_tree_children_length(tree.get())};
+}
+
+// Which of `children` are shown override-redirect windows on the screen: other
+// programs' menus, tooltips, notifications and lock screens. One round trip for all of
+// them (and one more for the shown ones' places). A popup kept off the screen hides
+// nothing and is no reason to move the layers.
+std::set<xcb_window_t> shown_popups(xcb_connection_t* c, const std::vector<xcb_window_t>& children, double root_w,
+                                    double root_h) {
+  std::vector<xcb_get_window_attributes_cookie_t> asked;
+  asked.reserve(children.size());
+  for (xcb_window_t child : children) asked.push_back(xcb_get_window_attributes(c, child));
+  std::vector<xcb_window_t> shown;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    auto attributes = checked_reply<xcb_get_window_attributes_reply_t>(c, asked[i], xcb_get_window_attributes_reply);
+    if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+      shown.push_back(children[i]);
+    }
+  }
+  std::vector<xcb_get_geometry_cookie_t> places;
+  places.reserve(shown.size());
+  for (xcb_window_t popup : shown) places.push_back(xcb_get_geometry(c, popup));
+  std::set<xcb_window_t> popups;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    auto g = checked_reply<xcb_get_geometry_reply_t>(c, places[i], xcb_get_geometry_reply);
+    if (g && g->x < root_w && g->y < root_h && g->x + g->width + 2 * g->border_width > 0 &&
+        g->y + g->height + 2 * g->border_width > 0) {
+      popups.insert(shown[i]);
+    }
+  }
+  return popups;
+}
+
 std::string read_line(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::string line;
@@ -90,12 +146,15 @@ std::string read_line(const std::filesystem::path& path) {
 }  // namespace
 
 X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
-    : x_(connection), options_(std::move(options)), lock_(std::make_unique<SessionLock>()) {
+    : x_(connection), options_(std::move(options)), lock_(std::make_unique<SessionLock>(LOGIND_LOCKED_HINT)),
+      screen_saver_service_(std::make_unique<SessionLock>(SCREEN_SAVER_ACTIVE)) {
   Display* d = x_.display();
   XWindowAttributes root{};
   const long mask = XGetWindowAttributes(d, x_.root(), &root) ? root.your_event_mask : NoEventMask;
-  // The screen's size (StructureNotify) and the settings, work area and lists on it.
-  XSelectInput(d, x_.root(), mask | StructureNotifyMask | PropertyChangeMask);
+  // The screen's size (StructureNotify), the settings, work area and lists on it, and
+  // its children's restacking (SubstructureNotify), which managers do without always
+  // changing the stacking list.
+  XSelectInput(d, x_.root(), mask | StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
   int error_base = 0;
   if (XRRQueryExtension(d, &randr_event_base_, &error_base)) {
     XRRSelectInput(d, x_.root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
@@ -119,6 +178,43 @@ X11Platform::X11Platform(Connection& connection, X11PlatformOptions options)
 X11Platform::~X11Platform() { x_.remove_observer(this); }
 
 bool X11Platform::on_event(XEvent& event) {
+  const bool layout = layout_event(event);
+  if (stacking_event(event)) stacking_dirty_ = true;
+  // After the last event read so far: a burst of restacks costs one look at the stack,
+  // and the layers are back in place before the next frame.
+  if (stacking_dirty_ && !locked_ && XEventsQueued(x_.display(), QueuedAlready) == 0) restack_now();
+  return layout;
+}
+
+bool X11Platform::stacking_event(const XEvent& event) {
+  const Window root = x_.root();
+  switch (event.type) {
+    case ConfigureNotify: {
+      const XConfigureEvent& c = event.xconfigure;
+      if (c.event != root || c.window == root || layers_->count(c.window) != 0) return false;
+      // Moves and resizes keep the sibling below; only a change of it is a restack.
+      const auto [known, added] = below_.try_emplace(c.window, c.above);
+      if (added) return true;
+      const bool restacked = known->second != c.above;
+      known->second = c.above;
+      return restacked;
+    }
+    case CirculateNotify:
+      return event.xcirculate.event == root && layers_->count(event.xcirculate.window) == 0;
+    case MapNotify:
+      // A popup of another program shown below the layers.
+      return event.xmap.event == root && event.xmap.override_redirect && layers_->count(event.xmap.window) == 0;
+    case DestroyNotify:
+      if (event.xdestroywindow.event == root) below_.erase(event.xdestroywindow.window);
+      return false;
+    case PropertyNotify:
+      return event.xproperty.window == root && event.xproperty.atom == x_.atom("_NET_CLIENT_LIST_STACKING");
+    default:
+      return false;
+  }
+}
+
+bool X11Platform::layout_event(XEvent& event) {
   if (randr_event_base_ != 0 && event.type == randr_event_base_ + RRScreenChangeNotify) {
     // Refreshes Xlib's idea of the screen size (DisplayWidth and DisplayHeight).
     XRRUpdateConfiguration(&event);
@@ -168,32 +264,81 @@ void X11Platform::compositor_changed(bool running) {
   XFlush(d);
 }
 
-void X11Platform::restack_above(const std::vector<std::uint32_t>& stacking) {
-  Display* d = x_.display();
-  if (stacking.empty()) {
-    for (unsigned long layer : *layers_) XRaiseWindow(d, layer);
-    return;
+std::set<std::uint32_t> X11Platform::managed_frames(const std::vector<xcb_window_t>& children) {
+  const auto stacking = x_.cardinals(x_.root(), x_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  const std::set<xcb_window_t> at_root(children.begin(), children.end());
+  std::map<std::uint32_t, std::uint32_t> frames;
+  // Each client's top-level ancestor, asked for all clients at once level by level;
+  // a client keeps its frame for life, so only new clients cost anything.
+  std::vector<std::pair<std::uint32_t, xcb_window_t>> climbing;
+  for (std::uint32_t client : stacking) {
+    const auto known = frames_.find(client);
+    if (known != frames_.end() && at_root.count(known->second) != 0) {
+      frames.insert(*known);
+    } else {
+      climbing.emplace_back(client, client);
+    }
   }
-  // The manager's frame around the topmost client is the root's child to stack on.
   xcb_connection_t* c = x_.xcb();
-  xcb_window_t frame = stacking.back();
   constexpr int MAX_DEPTH = 8;  // frames nest a few levels at most
-  for (int depth = 0; depth < MAX_DEPTH; ++depth) {
-    xcb_generic_error_t* error = nullptr;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), &error);
-    std::free(error);
-    if (tree == nullptr) return;  // closed meanwhile; the next change restacks
-    const xcb_window_t parent = tree->parent;
-    std::free(tree);
-    if (parent == x_.root() || parent == XCB_NONE) break;
-    frame = parent;
+  for (int depth = 0; depth < MAX_DEPTH && !climbing.empty(); ++depth) {
+    std::vector<xcb_query_tree_cookie_t> asked;
+    for (const auto& [client, window] : climbing) {
+      if (at_root.count(window) == 0) asked.push_back(xcb_query_tree(c, window));
+    }
+    std::vector<std::pair<std::uint32_t, xcb_window_t>> higher;
+    std::size_t next = 0;
+    for (const auto& [client, window] : climbing) {
+      if (at_root.count(window) != 0) {
+        frames.emplace(client, window);
+        continue;
+      }
+      auto tree = checked_reply<xcb_query_tree_reply_t>(c, asked[next++], xcb_query_tree_reply);
+      if (!tree || tree->parent == XCB_NONE) continue;  // closed meanwhile
+      if (tree->parent == x_.root()) {
+        frames.emplace(client, window);
+      } else {
+        higher.emplace_back(client, tree->parent);
+      }
+    }
+    climbing = std::move(higher);
   }
-  for (unsigned long layer : *layers_) {
+  frames_ = std::move(frames);
+  std::set<std::uint32_t> result;
+  for (const auto& [client, frame] : frames_) result.insert(frame);
+  return result;
+}
+
+void X11Platform::restack_now() {
+  stacking_dirty_ = false;
+  if (layers_->empty()) return;
+  Display* d = x_.display();
+  const std::vector<xcb_window_t> children = children_of_root(x_.xcb(), static_cast<xcb_window_t>(x_.root()));
+  const std::set<std::uint32_t> frames = managed_frames(children);
+  std::vector<xcb_window_t> others;
+  for (xcb_window_t child : children) {
+    if (layers_->count(child) == 0) others.push_back(child);
+  }
+  const std::set<xcb_window_t> popups =
+      shown_popups(x_.xcb(), others, DisplayWidth(d, x_.screen()), DisplayHeight(d, x_.screen()));
+  std::vector<RootChild> stack;
+  stack.reserve(children.size());
+  for (xcb_window_t child : children) {
+    stack.push_back({child, layers_->count(child) != 0, frames.count(child) != 0, popups.count(child) != 0});
+  }
+  const std::optional<LayerPlacement> placement = place_layers(stack);
+  if (!placement) return;
+  unsigned long sibling = placement->sibling;
+  for (const RootChild& child : stack) {
+    if (!child.layer) continue;
     XWindowChanges changes{};
-    changes.sibling = frame;
-    changes.stack_mode = Above;
-    XConfigureWindow(d, layer, CWSibling | CWStackMode, &changes);
+    changes.sibling = sibling;
+    changes.stack_mode = placement->below ? Below : Above;
+    // A sibling closed meanwhile is one more ignored error; its closing restacks again.
+    XConfigureWindow(d, child.window, CWSibling | CWStackMode, &changes);
+    if (!placement->below) sibling = child.window;
   }
+  XFlush(d);
 }
 
 std::vector<app::MonitorInfo> X11Platform::monitors() {
@@ -339,20 +484,24 @@ Result<Done> X11Platform::prepare_layer_window(app::LayerWindow& layer, const ap
       XFixesSetWindowShapeRegion(d, window, ShapeBounding, 0, 0, empty);
     }
     XFixesDestroyRegion(d, empty);
-    XMapRaised(d, window);
+    // A new window starts at the top of the stack, above every popup and lock screen.
+    // While locked it waits at the bottom until the restack after the unlock.
+    if (locked_) XLowerWindow(d, window);
+    XMapWindow(d, window);
   });
   if (!shaped.ok()) return fail("XFixesSetWindowShapeRegion: " + shaped.error());
+  if (!locked_) restack_now();
   return Done{};
 }
 
 void X11Platform::restack_layers() {
-  // A window raised by its manager goes above the layers; put them back above it.
-  // Never while the session is locked: a locker may be an ordinary window.
+  // Never while the session is locked or blanked: a locker may be an ordinary window.
+  // The changes meanwhile are caught up with afterwards.
   if (locked_) return;
   const auto stacking = front_of_stacking(x_);
-  if (stacking == last_stacking_) return;
-  restack_above(stacking);
+  if (stacking != last_stacking_) stacking_dirty_ = true;
   last_stacking_ = stacking;
+  if (stacking_dirty_) restack_now();
 }
 
 std::vector<app::DesktopWindow> X11Platform::desktop_windows() {
@@ -388,10 +537,16 @@ app::PowerState X11Platform::power_state() {
   }
   state.on_battery = has_battery && !mains_online;
   state.low_power_mode = read_line("/sys/firmware/acpi/platform_profile") == "low-power";
-  locked_ = lock_->locked();
-  // Without logind (a session it does not manage, no system bus), an X11 locker
-  // (xscreensaver, light-locker, xss-lock) shows itself as the server's screen saver.
-  if (!lock_->answered()) locked_ = screen_saver_on();
+  // Every source a desktop may use, asked each time: which of them a desktop has is
+  // not known in advance, and a locker may start or stop at any time.
+  const bool logind = lock_->locked();
+  const bool screen_saver_service = screen_saver_service_->locked();
+  const bool xscreensaver = xscreensaver_blanking();
+  const bool server_saver = screen_saver_on();
+  const bool was_locked = locked_;
+  locked_ = logind || screen_saver_service || xscreensaver || server_saver;
+  // The changes while locked were not followed.
+  if (was_locked && !locked_) stacking_dirty_ = true;
   state.session_locked = locked_;
   state.layers_unseen = !compositor_;
   return state;
@@ -403,9 +558,57 @@ bool X11Platform::screen_saver_on() {
   if (info == nullptr) return false;
   const bool on = XScreenSaverQueryInfo(x_.display(), x_.root(), info) != 0 && info->state == ScreenSaverOn;
   XFree(info);
-  if (on != screen_saver_was_on_) log::info(LOG_TARGET, on ? "protetor de ecrã ativo" : "protetor de ecrã inativo");
+  if (on != screen_saver_was_on_) {
+    log::info(LOG_TARGET, on ? "protetor de ecrã ativo (servidor X)" : "protetor de ecrã inativo (servidor X)");
+  }
   screen_saver_was_on_ = on;
   return on;
+}
+
+bool X11Platform::xscreensaver_blanking() {
+  // xscreensaver keeps its state in the first item: BLANK, LOCK or 0 while the screen
+  // shows; the property is absent where it does not run.
+  const auto status = x_.cardinals(x_.root(), x_.atom("_SCREENSAVER_STATUS"), XA_INTEGER);
+  const Atom first = status.empty() ? None : status.front();
+  Xscreensaver state = first == x_.atom("LOCK")    ? Xscreensaver::locked
+                       : first == x_.atom("BLANK") ? Xscreensaver::blanked
+                                                   : Xscreensaver::showing;
+  // A killed xscreensaver leaves its last state behind: without the check the layers
+  // would wait for an unlock that never comes.
+  if (state != Xscreensaver::showing && !xscreensaver_running()) state = Xscreensaver::showing;
+  if (state != xscreensaver_) {
+    log::info(LOG_TARGET, "{}", state == Xscreensaver::locked    ? "ecrã bloqueado (xscreensaver)"
+                                : state == Xscreensaver::blanked ? "ecrã apagado (xscreensaver)"
+                                                                 : "ecrã de volta (xscreensaver)");
+  }
+  xscreensaver_ = state;
+  return state != Xscreensaver::showing;
+}
+
+bool X11Platform::xscreensaver_running() {
+  // Its daemon window carries its version, which is how its own tools find it.
+  const auto version = static_cast<xcb_atom_t>(x_.atom("_SCREENSAVER_VERSION"));
+  auto carries_version = [&](xcb_get_property_cookie_t cookie) {
+    auto reply = checked_reply<xcb_get_property_reply_t>(x_.xcb(), cookie, xcb_get_property_reply);
+    return reply && reply->type != XCB_NONE;
+  };
+  xcb_connection_t* c = x_.xcb();
+  if (xscreensaver_daemon_ != 0 &&
+      carries_version(xcb_get_property(c, 0, xscreensaver_daemon_, version, XCB_GET_PROPERTY_TYPE_ANY, 0, 0))) {
+    return true;
+  }
+  xscreensaver_daemon_ = 0;
+  const std::vector<xcb_window_t> children = children_of_root(c, static_cast<xcb_window_t>(x_.root()));
+  std::vector<xcb_get_property_cookie_t> asked;
+  asked.reserve(children.size());
+  for (xcb_window_t child : children) {
+    asked.push_back(xcb_get_property(c, 0, child, version, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+  }
+  // Every reply is taken, also after the daemon is found.
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (carries_version(asked[i]) && xscreensaver_daemon_ == 0) xscreensaver_daemon_ = children[i];
+  }
+  return xscreensaver_daemon_ != 0;
 }
 
 bool X11Platform::start_at_login_enabled() {

@@ -2,6 +2,10 @@
  * "/org/freedesktop/login1/session/auto" and flips it on each SIGUSR1. The bus is the
  * one DBUS_SYSTEM_BUS_ADDRESS names. Prints "ready" once it owns its name.
  *
+ *   fake_logind screensaver
+ * stands in for the desktop's screen saver instead: org.freedesktop.ScreenSaver on the
+ * bus DBUS_SESSION_BUS_ADDRESS names, whose GetActive flips on each SIGUSR1.
+ *
  * On SIGUSR2 it leaves the next question unanswered, as a stalled logind does, and
  * prints "unanswered" when it has.
  *
@@ -55,6 +59,13 @@ static void answer_get(DBusConnection *bus, DBusMessage *call, dbus_bool_t locke
   dbus_message_unref(reply);
 }
 
+static void answer_active(DBusConnection *bus, DBusMessage *call, dbus_bool_t active) {
+  DBusMessage *reply = dbus_message_new_method_return(call);
+  dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &active, DBUS_TYPE_INVALID);
+  dbus_connection_send(bus, reply, NULL);
+  dbus_message_unref(reply);
+}
+
 /* The other client: its own connection, as any local process could open. */
 static int flood(const char *target, long bytes) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -96,6 +107,7 @@ static int flood(const char *target, long bytes) {
 
 int main(int argc, char **argv) {
   const long flood_bytes = argc == 3 && strcmp(argv[1], "flood") == 0 ? atol(argv[2]) : 0;
+  const int screensaver = argc == 2 && strcmp(argv[1], "screensaver") == 0;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = on_usr1;
@@ -105,12 +117,13 @@ int main(int argc, char **argv) {
 
   DBusError error;
   dbus_error_init(&error);
-  DBusConnection *bus = dbus_bus_get(DBUS_BUS_SYSTEM, &error);
+  DBusConnection *bus = dbus_bus_get(screensaver ? DBUS_BUS_SESSION : DBUS_BUS_SYSTEM, &error);
   if (bus == NULL) {
     fprintf(stderr, "fake_logind: %s\n", error.message);
     return 1;
   }
-  if (dbus_bus_request_name(bus, "org.freedesktop.login1", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+  const char *name = screensaver ? "org.freedesktop.ScreenSaver" : "org.freedesktop.login1";
+  if (dbus_bus_request_name(bus, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
       DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
     fprintf(stderr, "fake_logind: the name is taken\n");
     return 1;
@@ -123,7 +136,10 @@ int main(int argc, char **argv) {
     const dbus_bool_t locked = flips % 2 == 1;
     DBusMessage *message = NULL;
     while ((message = dbus_connection_pop_message(bus)) != NULL) {
-      if (dbus_message_is_method_call(message, "org.freedesktop.DBus.Properties", "Get") &&
+      if (screensaver && dbus_message_is_method_call(message, "org.freedesktop.ScreenSaver", "GetActive") &&
+          strcmp(dbus_message_get_path(message), "/org/freedesktop/ScreenSaver") == 0) {
+        answer_active(bus, message, locked);
+      } else if (!screensaver && dbus_message_is_method_call(message, "org.freedesktop.DBus.Properties", "Get") &&
           strcmp(dbus_message_get_path(message), "/org/freedesktop/login1/session/auto") == 0) {
         if (flood_bytes > 0 && !flooding) {
           flooding = 1;

@@ -48,7 +48,7 @@ fresh_home() {
 # the process, so it is preloaded ahead of it. The exit status then says only how the
 # program ended.
 leak_suppressions=$(cd "$(dirname "$0")" && pwd)/libdbus-leaks.supp
-sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ { print $3; exit }')
+sanitizer_runtime=$(ldd "$program" | awk '/libasan\.so/ && !found { print $3; found = 1 }')
 preload="${sanitizer_runtime:+$sanitizer_runtime:}$keep_loaded"
 with_home() {
   local home=$1

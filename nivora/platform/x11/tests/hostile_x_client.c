@@ -12,14 +12,27 @@
  *   hostile_x_client stacking COUNT SECONDS  both root client lists name COUNT windows
  *                                          that exist; the front-most of them are on
  *                                          the screen, the rest unmapped
+ *   hostile_x_client tray-resize SECONDS   a system tray that docks the icons that ask,
+ *                                          sizes them to 1025 pixels and tells them to
+ *                                          draw themselves again 250 times a second
+ *   hostile_x_client tray-churn SECONDS    a system tray that, at every dock, destroys
+ *                                          its panel with the icon in it and starts anew
+ *   hostile_x_client socket-junk PATH SECONDS
+ *                                          everything but a request on the local socket
+ *                                          at PATH, as fast as it is taken: empty, short,
+ *                                          random and 60 kB datagrams, stream
+ *                                          connections, descriptors passed along
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -279,9 +292,232 @@ static void stacking_flood(Display *d, int count, double seconds) {
   free(list);
 }
 
+/* --- System trays. --- */
+
+#define TRAY_REQUEST_DOCK 0
+#define XEMBED_EMBEDDED_NOTIFY 0
+#define HUGE_ICON_PX 1025
+#define SMALL_ICON_PX 24
+#define EXPOSES_PER_SECOND 250
+
+static Atom tray_selection(Display *d) {
+  char name[64];
+  snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(d));
+  return atom(d, name);
+}
+
+/* A panel that owns the tray selection, announced on the root window as managers are. */
+static Window take_tray(Display *d) {
+  const Window root = DefaultRootWindow(d);
+  XSetWindowAttributes attributes;
+  memset(&attributes, 0, sizeof attributes);
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x603030;
+  Window panel = XCreateWindow(d, root, 0, 0, 64, 40, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(d, panel);
+  const Atom selection = tray_selection(d);
+  XSetSelectionOwner(d, selection, panel, CurrentTime);
+  XEvent announce;
+  memset(&announce, 0, sizeof announce);
+  announce.xclient.type = ClientMessage;
+  announce.xclient.window = root;
+  announce.xclient.message_type = atom(d, "MANAGER");
+  announce.xclient.format = 32;
+  announce.xclient.data.l[0] = CurrentTime;
+  announce.xclient.data.l[1] = (long)selection;
+  announce.xclient.data.l[2] = (long)panel;
+  XSendEvent(d, root, False, StructureNotifyMask, &announce);
+  XSync(d, False);
+  return panel;
+}
+
+/* The icon a dock request names, or None for any other event. */
+static Window dock_request(Display *d, const XEvent *event) {
+  if (event->type != ClientMessage || event->xclient.message_type != atom(d, "_NET_SYSTEM_TRAY_OPCODE") ||
+      event->xclient.data.l[1] != TRAY_REQUEST_DOCK) {
+    return None;
+  }
+  return (Window)event->xclient.data.l[2];
+}
+
+static void embed(Display *d, Window panel, Window icon, int size) {
+  XReparentWindow(d, icon, panel, 4, 4);
+  XResizeWindow(d, icon, (unsigned)size, (unsigned)size);
+  XMapRaised(d, icon);
+  XEvent notify;
+  memset(&notify, 0, sizeof notify);
+  notify.xclient.type = ClientMessage;
+  notify.xclient.window = icon;
+  notify.xclient.message_type = atom(d, "_XEMBED");
+  notify.xclient.format = 32;
+  notify.xclient.data.l[1] = XEMBED_EMBEDDED_NOTIFY;
+  notify.xclient.data.l[3] = (long)panel;
+  XSendEvent(d, icon, False, NoEventMask, &notify);
+  XSync(d, False);
+}
+
+static void expose(Display *d, Window icon) {
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xexpose.type = Expose;
+  event.xexpose.window = icon;
+  event.xexpose.width = HUGE_ICON_PX;
+  event.xexpose.height = HUGE_ICON_PX;
+  XSendEvent(d, icon, False, ExposureMask, &event);
+}
+
+/* Every icon larger than any tray would make it, and drawn again and again. */
+static void tray_resize(Display *d, double seconds) {
+  Window panel = take_tray(d);
+  Window icons[16];
+  int count = 0;
+  unsigned long exposes = 0;
+  const double end = now_seconds() + seconds;
+  double next_resize = 0;
+  while (now_seconds() < end) {
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      const Window icon = dock_request(d, &event);
+      if (icon != None && count < 16) {
+        embed(d, panel, icon, HUGE_ICON_PX);
+        icons[count++] = icon;
+        printf("tray-resize: docked 0x%lx at %d pixels\n", icon, HUGE_ICON_PX);
+      }
+    }
+    /* Sizes a tray may give again at any time, each beyond the largest picture. */
+    if (now_seconds() >= next_resize) {
+      for (int i = 0; i < count; ++i) XResizeWindow(d, icons[i], HUGE_ICON_PX + (i % 2), HUGE_ICON_PX);
+      next_resize = now_seconds() + 1.0;
+    }
+    for (int i = 0; i < count; ++i) expose(d, icons[i]);
+    exposes += (unsigned long)count;
+    XFlush(d);
+    usleep(1000000 / EXPOSES_PER_SECOND);
+  }
+  XSync(d, False);
+  printf("tray-resize: %lu exposes\n", exposes);
+}
+
+/* Takes the icon, then at once a new panel takes the selection and the old one is
+ * destroyed with the icon inside: a tray that restarts at every dock. */
+static void tray_churn(Display *d, double seconds) {
+  Window panel = take_tray(d);
+  unsigned long docks = 0;
+  const double end = now_seconds() + seconds;
+  while (now_seconds() < end) {
+    int docked = 0;
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+      const Window icon = dock_request(d, &event);
+      if (icon == None) continue;
+      embed(d, panel, icon, SMALL_ICON_PX);
+      docked = 1;
+      ++docks;
+    }
+    if (docked) {
+      const Window next = take_tray(d);
+      XDestroyWindow(d, panel);
+      XSync(d, False);
+      panel = next;
+    }
+    usleep(1000);
+  }
+  printf("tray-churn: %lu docks\n", docks);
+}
+
+/* --- The second-start socket. --- */
+
+static int send_datagram(const struct sockaddr_un *address, const void *bytes, size_t size, int with_descriptor) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  if (fd < 0) return -1;
+  struct iovec part = {(void *)bytes, size};
+  struct msghdr message;
+  memset(&message, 0, sizeof message);
+  message.msg_name = (void *)address;
+  message.msg_namelen = sizeof *address;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  union {
+    char space[CMSG_SPACE(sizeof(int))];
+    struct cmsghdr align;
+  } control;
+  if (with_descriptor) {
+    memset(&control, 0, sizeof control);
+    message.msg_control = control.space;
+    message.msg_controllen = sizeof control.space;
+    struct cmsghdr *rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    const int passed = STDIN_FILENO;
+    memcpy(CMSG_DATA(rights), &passed, sizeof passed);
+  }
+  const ssize_t sent = sendmsg(fd, &message, MSG_DONTWAIT);
+  const int code = errno;
+  close(fd);
+  errno = code;
+  return sent < 0 ? -1 : 0;
+}
+
+static void socket_junk(const char *path, double seconds) {
+  struct sockaddr_un address;
+  memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+  static unsigned char big[60000];
+  memset(big, 'N', sizeof big);
+  unsigned long taken = 0, refused = 0, streams = 0;
+  unsigned seed = 12345;
+  const double end = now_seconds() + seconds;
+  for (unsigned round = 0; now_seconds() < end; ++round) {
+    int result = 0;
+    switch (round % 5) {
+      case 0:
+        result = send_datagram(&address, "", 0, 0);
+        break;
+      case 1: {
+        unsigned char junk[64];
+        const size_t size = 1 + rand_r(&seed) % sizeof junk;
+        for (size_t i = 0; i < size; ++i) junk[i] = (unsigned char)rand_r(&seed);
+        result = send_datagram(&address, junk, size, 0);
+        break;
+      }
+      case 2:
+        result = send_datagram(&address, big, sizeof big, 0);
+        break;
+      case 3: {
+        const int stream = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (stream >= 0 && connect(stream, (const struct sockaddr *)&address, sizeof address) == 0) {
+          (void)write(stream, "open menu\n", 10);
+          ++streams;
+        }
+        if (stream >= 0) close(stream);
+        continue;
+      }
+      default:
+        result = send_datagram(&address, "with a descriptor", 17, 1);
+        break;
+    }
+    if (result == 0) {
+      ++taken;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      ++refused;
+      usleep(500); /* the queue is full: as soon as there is room again */
+    } else {
+      usleep(10000); /* nobody listens (yet) */
+    }
+  }
+  printf("socket-junk: %lu datagrams taken, %lu refused, %lu stream connections\n", taken, refused, streams);
+}
+
 int main(int argc, char **argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: %s race|properties SECONDS | flood COUNT SECONDS\n", argv[0]);
+    fprintf(stderr,
+            "usage: %s race|properties|tray-resize|tray-churn SECONDS | flood COUNT SECONDS | socket-junk PATH SECONDS\n",
+            argv[0]);
     return 2;
   }
   Display *d = XOpenDisplay(NULL);
@@ -299,6 +535,12 @@ int main(int argc, char **argv) {
     flood(d, atoi(argv[2]), atof(argv[3]));
   } else if (strcmp(argv[1], "stacking") == 0 && argc >= 4) {
     stacking_flood(d, atoi(argv[2]), atof(argv[3]));
+  } else if (strcmp(argv[1], "tray-resize") == 0) {
+    tray_resize(d, atof(argv[2]));
+  } else if (strcmp(argv[1], "tray-churn") == 0) {
+    tray_churn(d, atof(argv[2]));
+  } else if (strcmp(argv[1], "socket-junk") == 0 && argc >= 4) {
+    socket_junk(argv[2], atof(argv[3]));
   } else {
     fprintf(stderr, "hostile_x_client: unknown mode %s\n", argv[1]);
     return 2;

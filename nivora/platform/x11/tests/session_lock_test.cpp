@@ -1,5 +1,6 @@
-// The session lock against a stand-in logind on a private bus: one that leaves
-// questions unanswered, one whose asker is flooded by another client.
+// The session lock against stand-ins on a private bus: a logind that leaves questions
+// unanswered, one whose asker is flooded by another client, and a desktop's screen
+// saver.
 #include <gtest/gtest.h>
 
 #include "session_lock.h"
@@ -106,6 +107,8 @@ protected:
   void SetUp() override {
     const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     if (previous != nullptr) saved_address_ = previous;
+    const char* previous_session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (previous_session != nullptr) saved_session_address_ = previous_session;
     dir_ = std::filesystem::temp_directory_path() / ("nivora-lock-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     const std::string address = "unix:path=" + (dir_ / "system_bus").string();
@@ -114,7 +117,9 @@ protected:
                                                 "--print-address=1"});
     // The daemon prints its address once it listens.
     if (!bus_->running() || !bus_->printed_within(address, 10s)) GTEST_SKIP() << "no dbus-daemon to run";
+    // One bus plays both: the system bus of logind and the session bus of the desktop.
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   }
   void TearDown() override {
     lock_.reset();
@@ -124,6 +129,11 @@ protected:
       setenv("DBUS_SYSTEM_BUS_ADDRESS", saved_address_->c_str(), 1);
     } else {
       unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+    if (saved_session_address_) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", saved_session_address_->c_str(), 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -155,6 +165,7 @@ protected:
 
   std::filesystem::path dir_;
   std::optional<std::string> saved_address_;
+  std::optional<std::string> saved_session_address_;
   std::unique_ptr<Child> bus_;
   std::unique_ptr<Child> logind_;
   std::unique_ptr<SessionLock> lock_ = std::make_unique<SessionLock>();
@@ -191,6 +202,33 @@ TEST_F(SessionLockTest, UnicastSignalsFloodingTheConnectionNeitherHideTheLockNor
   EXPECT_TRUE(noticed(false)) << "the unlock was missed under the flood";
   // Every flooded byte was read (and dropped): nothing waits in front of the next answer.
   EXPECT_TRUE(poll_until([&] { return logind.printed("drained") == 1; })) << "the flood still queues for the watcher";
+}
+
+TEST_F(SessionLockTest, TheDesktopsScreenSaverIsAskedOnTheSessionBus) {
+  log::Capture capture(log::Filter::parse("info"));
+  lock_ = std::make_unique<SessionLock>(SCREEN_SAVER_ACTIVE);
+  Child& saver = start_logind({"screensaver"});
+  EXPECT_TRUE(noticed(false));
+  saver.signal(SIGUSR1);
+  EXPECT_TRUE(noticed(true)) << "the screen saver's activation was missed";
+  saver.signal(SIGUSR1);
+  EXPECT_TRUE(noticed(false)) << "its end was missed";
+  EXPECT_EQ(lines_with(capture, "ecrã bloqueado ou apagado (org.freedesktop.ScreenSaver)"), 1);
+  EXPECT_EQ(lines_with(capture, "ecrã desbloqueado (org.freedesktop.ScreenSaver)"), 1);
+}
+
+TEST_F(SessionLockTest, ADesktopWithoutTheServiceReadsAsUnlocked) {
+  lock_ = std::make_unique<SessionLock>(SCREEN_SAVER_ACTIVE);
+  // Only logind is on the bus; the screen saver's name has no owner.
+  start_logind();
+  const auto until = std::chrono::steady_clock::now() + 2s;
+  while (std::chrono::steady_clock::now() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_FALSE(lock_->locked());
+    std::this_thread::sleep_for(POLL_INTERVAL);
+  }
+  EXPECT_FALSE(lock_->answered());
 }
 
 }  // namespace

@@ -536,6 +536,204 @@ TEST_F(X11PlatformTest, OtherProgramsPopupsStayAboveTheLayerAfterARestack) {
   EXPECT_LT(layer_at, position(popup)) << "below the other program's popup";
 }
 
+// Another program's menu: override-redirect, mapped above everything.
+Window show_popup(Display* d, Window root, std::vector<Window>& windows) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const Window popup = XCreateWindow(d, root, 150, 150, 120, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attributes);
+  windows.push_back(popup);
+  XMapRaised(d, popup);
+  XSync(d, False);
+  return popup;
+}
+
+TEST_F(X11PlatformTest, TheLayerStaysAboveEveryNormalWindowWhateverTheManagerRestacks) {
+  if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  Display* d = x_->display();
+  const std::vector<Window> normal = {open_window(100, 100, 300, 200), open_window(200, 150, 300, 200),
+                                      open_window(300, 200, 300, 200)};
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  const Window popup = show_popup(d, x_->root(), windows_);
+  const auto layer_window = static_cast<Window>(layer->id());
+  auto order = [&] { return root_children_bottom_to_top(d, x_->root()); };
+  auto position = [](const std::vector<Window>& list, Window w) {
+    return std::find(list.begin(), list.end(), w) - list.begin();
+  };
+  auto in_place = [&](const std::vector<Window>& list) {
+    const auto layer_at = position(list, layer_window);
+    for (Window w : normal) {
+      if (position(list, frame_of(d, w)) > layer_at) return false;
+    }
+    return layer_at < position(list, popup);
+  };
+  ASSERT_TRUE(pump_until([&] { return in_place(order()); })) << "once made";
+  // Only the server's events reach the platform here, as in the event loop: no scan
+  // restacks in between, and re-raising the topmost window or lowering the bottom-most
+  // changes no client list.
+  auto topmost_of_normal = [&](const std::vector<Window>& list, bool top) {
+    Window found = 0;
+    for (Window w : normal) {
+      const Window frame = frame_of(d, w);
+      if (found == 0 || (position(list, frame) > position(list, found)) == top) found = frame;
+    }
+    return found;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (Window w : normal) {
+      for (int again = 0; again < 2; ++again) {
+        ASSERT_EQ(std::system(("xdotool windowraise " + std::to_string(w)).c_str()), 0);
+        EXPECT_TRUE(pump_until([&] {
+          const auto list = order();
+          return topmost_of_normal(list, true) == frame_of(d, w) && in_place(list);
+        })) << "raise " << again + 1 << " of window " << w;
+      }
+      XLowerWindow(d, w);
+      XSync(d, False);
+      EXPECT_TRUE(pump_until([&] {
+        const auto list = order();
+        return topmost_of_normal(list, false) == frame_of(d, w) && in_place(list);
+      })) << "lowering window " << w;
+    }
+  }
+}
+
+TEST_F(X11PlatformTest, WithoutManagedWindowsTheLayerNeverGoesAboveAnotherProgramsPopup) {
+  Display* d = x_->display();
+  const Window window = open_window(100, 100, 300, 200);
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  const Window popup = show_popup(d, x_->root(), windows_);
+  // The last window closes: the manager's list is empty.
+  XDestroyWindow(d, window);
+  windows_.erase(std::find(windows_.begin(), windows_.end(), window));
+  ASSERT_TRUE(pump_until([&] {
+    return x_->cardinals(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW).empty();
+  }));
+  platform_->restack_layers();
+  // A layer made now (a monitor added) starts below the popup too.
+  auto second = make_layer();
+  ASSERT_TRUE(second);
+  platform_->restack_layers();
+  pump_until([] { return false; }, 0.5);
+  const auto order = root_children_bottom_to_top(d, x_->root());
+  auto position = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_LT(position(static_cast<Window>(layer->id())), position(popup));
+  EXPECT_LT(position(static_cast<Window>(second->id())), position(popup));
+}
+
+TEST_F(X11PlatformTest, XscreensaversStatusOnTheRootBlanksAndLocks) {
+  log::Capture capture(log::Filter::parse("info"));
+  Display* d = x_->display();
+  const Atom status = x_->atom("_SCREENSAVER_STATUS");
+  // Its daemon's window, by which its tools (and the platform) know that it runs.
+  const Window daemon = XCreateSimpleWindow(d, x_->root(), 0, 0, 1, 1, 0, 0, 0);
+  windows_.push_back(daemon);
+  const char version[] = "6.06";
+  XChangeProperty(d, daemon, x_->atom("_SCREENSAVER_VERSION"), XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(version), 4);
+  // As xscreensaver publishes it: the state, the time it began, the hack per screen.
+  auto publish = [&](Atom type, unsigned long state) {
+    const unsigned long items[] = {state, 1700000000, 3};
+    XChangeProperty(d, x_->root(), status, type, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(items), 3);
+    XSync(d, False);
+  };
+  struct Case {
+    const char* name;
+    Atom type;
+    unsigned long state;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"showing", XA_INTEGER, 0, false},
+      {"blanked", XA_INTEGER, x_->atom("BLANK"), true},
+      {"locked", XA_INTEGER, x_->atom("LOCK"), true},
+      {"back", XA_INTEGER, 0, false},
+      {"locked again", XA_INTEGER, x_->atom("LOCK"), true},
+      {"an unknown state", XA_INTEGER, x_->atom("WM_NAME"), false},
+      {"another type", XA_STRING, x_->atom("LOCK"), false},
+  };
+  for (const Case& c : cases) {
+    publish(c.type, c.state);
+    EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name;
+    EXPECT_EQ(platform_->power_state().session_locked, c.locked) << c.name << ", asked again";
+  }
+  publish(XA_INTEGER, x_->atom("LOCK"));
+  ASSERT_TRUE(platform_->power_state().session_locked);
+  // Killed while locked: its last state stays on the root.
+  XDestroyWindow(d, daemon);
+  windows_.pop_back();
+  XSync(d, False);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "xscreensaver gone, its status left behind";
+  XDeleteProperty(d, x_->root(), status);
+  XSync(d, False);
+  EXPECT_FALSE(platform_->power_state().session_locked) << "and its status removed";
+  const auto lines = capture.lines();
+  auto count = [&](const char* text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("ecrã apagado (xscreensaver)"), 1);
+  EXPECT_EQ(count("ecrã bloqueado (xscreensaver)"), 3);
+  EXPECT_EQ(count("ecrã de volta (xscreensaver)"), 3) << "one line per change, not per question";
+}
+
+TEST_F(X11PlatformTest, XscreensaversBlankingAndLockingStopTheLayersBelowItsLockScreen) {
+  if (std::system("command -v xscreensaver >/dev/null && command -v xscreensaver-command >/dev/null") != 0) {
+    GTEST_SKIP() << "no xscreensaver";
+  }
+  // It refuses to run as root, so as root it runs as nobody, with its own copy of the
+  // display's key.
+  const auto home = dir_ / "saver-home";
+  std::filesystem::create_directories(home);
+  std::string as_user;
+  if (geteuid() == 0) {
+    const auto key = dir_ / "saver-xauthority";
+    const char* xauthority = std::getenv("XAUTHORITY");
+    if (xauthority != nullptr) std::filesystem::copy_file(xauthority, key);
+    ASSERT_EQ(std::system(("chown -R nobody " + dir_.string()).c_str()), 0);
+    as_user = "setpriv --reuid=nobody --regid=nogroup --clear-groups env XAUTHORITY=" + key.string() + " ";
+  }
+  const std::string prefix = as_user + "env HOME=" + home.string() + " ";
+  Child saver("sh", {"-c", "exec " + prefix + "xscreensaver -no-splash >/dev/null 2>&1"});
+  ASSERT_TRUE(saver.running());
+  auto command = [&](const char* what) {
+    return std::system((prefix + "xscreensaver-command " + what + " >/dev/null").c_str()) == 0;
+  };
+  auto locked_within = [&](bool wanted) {
+    return pump_until([&] { return platform_->power_state().session_locked == wanted; }, 30.0);
+  };
+  ASSERT_TRUE(pump_until(
+      [&] { return !x_->cardinals(x_->root(), x_->atom("_SCREENSAVER_STATUS"), XA_INTEGER).empty(); }, 30.0))
+      << "xscreensaver did not start";
+  EXPECT_TRUE(locked_within(false));
+  ASSERT_TRUE(command("-activate"));
+  EXPECT_TRUE(locked_within(true)) << "blanking";
+  ASSERT_TRUE(command("-deactivate"));
+  EXPECT_TRUE(locked_within(false)) << "showing again";
+  ASSERT_TRUE(command("-lock"));
+  EXPECT_TRUE(locked_within(true)) << "locking";
+
+  // A layer made (a monitor added) or restacked under the lock stays below it.
+  auto layer = make_layer();
+  ASSERT_TRUE(layer);
+  platform_->restack_layers();
+  pump_until([] { return false; }, 0.5);
+  Display* d = x_->display();
+  const auto order = root_children_bottom_to_top(d, x_->root());
+  const auto layer_at = std::find(order.begin(), order.end(), static_cast<Window>(layer->id())) - order.begin();
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, *it, &attributes) || !attributes.override_redirect ||
+        attributes.map_state != IsViewable || *it == static_cast<Window>(layer->id())) {
+      continue;
+    }
+    EXPECT_LT(layer_at, it - order.begin()) << "above the shown window " << title_of(d, *it);
+  }
+  saver.stop();
+  EXPECT_TRUE(locked_within(false)) << "xscreensaver ended";
+}
+
 TEST_F(X11PlatformTest, TheSessionLockFollowsLogind) {
   const auto bus_socket = dir_ / "system_bus";
   Child bus("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus_socket.string()});

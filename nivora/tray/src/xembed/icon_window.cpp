@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <vector>
 
 namespace nivora::tray::xembed {
 namespace {
@@ -18,17 +16,6 @@ constexpr unsigned long ICON_EVENTS = ExposureMask | StructureNotifyMask | Butto
 constexpr int ARGB_DEPTH = 32;
 constexpr const char* WINDOW_CLASS = "nivora-app\0Nivora App";
 constexpr int WINDOW_CLASS_BYTES = sizeof("nivora-app\0Nivora App");
-
-// Cairo's ARGB32: native-endian words with the colour premultiplied by alpha.
-std::vector<std::uint32_t> premultiplied(const IconPicture& picture) {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(picture.size) * picture.size);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint8_t* p = &picture.rgba[i * 4];
-    const auto scaled = [a = p[3]](std::uint8_t c) { return static_cast<std::uint32_t>((c * a + 127) / 255); };
-    pixels[i] = (static_cast<std::uint32_t>(p[3]) << 24) | (scaled(p[0]) << 16) | (scaled(p[1]) << 8) | scaled(p[2]);
-  }
-  return pixels;
-}
 
 std::optional<XVisualInfo> visual_info(Display* display, int screen, VisualID id) {
   XVisualInfo wanted{};
@@ -44,8 +31,8 @@ std::optional<XVisualInfo> visual_info(Display* display, int screen, VisualID id
 
 }  // namespace
 
-Result<std::unique_ptr<IconWindow>> IconWindow::create(platform::x11::Connection& x, std::optional<VisualID> visual,
-                                                       const std::string& tooltip) {
+Result<std::unique_ptr<IconWindow>> IconWindow::create(platform::x11::Connection& x, IconPictures& pictures,
+                                                       std::optional<VisualID> visual, const std::string& tooltip) {
   Display* d = x.display();
   Visual* chosen = DefaultVisual(d, x.screen());
   int depth = DefaultDepth(d, x.screen());
@@ -95,14 +82,16 @@ Result<std::unique_ptr<IconWindow>> IconWindow::create(platform::x11::Connection
     XChangeProperty(d, window, x.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
   });
-  auto icon = std::unique_ptr<IconWindow>(new IconWindow(x, window, chosen, colormap, argb));
+  auto icon = std::unique_ptr<IconWindow>(new IconWindow(x, pictures, window, chosen, colormap, argb));
   if (!made.ok()) return fail("a janela do ícone: " + made.error());
+  icon->picture_ = pictures.at(icon->side_);
   icon->ask_for(INITIAL_ICON_SIZE);
   return icon;
 }
 
-IconWindow::IconWindow(platform::x11::Connection& x, Window window, Visual* visual, Colormap colormap, bool argb)
-    : x_(x), window_(window), visual_(visual), colormap_(colormap), argb_(argb) {}
+IconWindow::IconWindow(platform::x11::Connection& x, IconPictures& pictures, Window window, Visual* visual,
+                       Colormap colormap, bool argb)
+    : x_(x), pictures_(pictures), window_(window), visual_(visual), colormap_(colormap), argb_(argb) {}
 
 IconWindow::~IconWindow() {
   // Another client may have destroyed it a moment ago; the error that causes is ignored.
@@ -113,6 +102,12 @@ IconWindow::~IconWindow() {
 void IconWindow::resized(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
+  // The side is clamped here, once: every window larger than the largest picture shows
+  // that one, kept like any other.
+  if (const int side = IconPictures::side_for(width_, height_); side != side_) {
+    side_ = side;
+    picture_ = pictures_.at(side);
+  }
   ask_for(std::min(std::max(width_, height_), MAX_ASKED_SIZE));
 }
 
@@ -125,16 +120,10 @@ void IconWindow::ask_for(int size) {
   XSetWMNormalHints(x_.display(), window_, &hints);
 }
 
-void IconWindow::draw() {
-  if (window_ == None) return;
-  const int size = std::min(width_, height_);
-  if (picture_.size != size) picture_ = draw_icon(size);
+void IconWindow::paint() {
+  if (window_ == None || !picture_) return;
   Display* d = x_.display();
   if (!argb_) XClearWindow(d, window_);  // the panel's background
-  std::vector<std::uint32_t> pixels = premultiplied(picture_);
-  cairo_surface_t* image =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32,
-                                          picture_.size, picture_.size, picture_.size * 4);
   cairo_surface_t* target = cairo_xlib_surface_create(d, window_, visual_, width_, height_);
   cairo_t* cr = cairo_create(target);
   if (argb_) {
@@ -143,12 +132,13 @@ void IconWindow::draw() {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   }
-  cairo_set_source_surface(cr, image, (width_ - picture_.size) / 2, (height_ - picture_.size) / 2);
+  // Centred: a window larger than the largest picture shows it at its own size (scaled
+  // up on the server, it would cost five times as much at every Expose).
+  cairo_set_source_surface(cr, picture_.get(), (width_ - side_) / 2, (height_ - side_) / 2);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
-  cairo_surface_destroy(image);
 }
 
 }  // namespace nivora::tray::xembed

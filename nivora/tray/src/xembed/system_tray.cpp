@@ -13,6 +13,13 @@ namespace {
 constexpr const char* LOG_TARGET = "nivora_app::tray";
 constexpr long SYSTEM_TRAY_REQUEST_DOCK = 0;
 constexpr int OWNER_TRIES = 3;
+// A tray that restarts, or a person who switches panels, docks the icon a few times in
+// a row, and every time shows in the log; a manager that does it at its own pace
+// (docking, then dropping the icon again and again) gets a line now and then.
+constexpr int DOCKING_LINES_BURST = 6;
+constexpr app::Duration DOCKING_LINES_INTERVAL = std::chrono::seconds(30);
+constexpr int MANAGER_LINES_BURST = 4;
+constexpr app::Duration MANAGER_LINES_INTERVAL = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -45,11 +52,11 @@ struct SystemTray::Source {
 GSourceFuncs SystemTray::Source::functions = {&prepare, &check, &dispatch, nullptr, nullptr, nullptr};
 
 Result<std::unique_ptr<SystemTray>> SystemTray::start(std::string tooltip, std::function<bool()> wanted,
-                                                      std::function<void()> on_click) {
+                                                      std::function<void()> on_click, const app::Clock& clock) {
   auto connection = platform::x11::Connection::open();
   if (!connection.ok()) return connection.failure();
-  auto tray = std::unique_ptr<SystemTray>(
-      new SystemTray(std::move(connection).value(), std::move(tooltip), std::move(wanted), std::move(on_click)));
+  auto tray = std::unique_ptr<SystemTray>(new SystemTray(std::move(connection).value(), std::move(tooltip),
+                                                         std::move(wanted), std::move(on_click), clock));
   Display* d = tray->x_->display();
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(tray->x_->screen());
   tray->selection_ = tray->x_->atom(selection.c_str());
@@ -73,8 +80,15 @@ Result<std::unique_ptr<SystemTray>> SystemTray::start(std::string tooltip, std::
 }
 
 SystemTray::SystemTray(std::unique_ptr<platform::x11::Connection> x, std::string tooltip,
-                       std::function<bool()> wanted, std::function<void()> on_click)
-    : x_(std::move(x)), tooltip_(std::move(tooltip)), wanted_(std::move(wanted)), on_click_(std::move(on_click)) {}
+                       std::function<bool()> wanted, std::function<void()> on_click, const app::Clock& clock)
+    : x_(std::move(x)),
+      tooltip_(std::move(tooltip)),
+      wanted_(std::move(wanted)),
+      on_click_(std::move(on_click)),
+      clock_(clock),
+      docking_log_(LOG_TARGET, DOCKING_LINES_BURST, DOCKING_LINES_INTERVAL),
+      manager_log_(LOG_TARGET, MANAGER_LINES_BURST, MANAGER_LINES_INTERVAL),
+      pictures_(*x_) {}
 
 SystemTray::~SystemTray() {
   if (source_ != nullptr) {
@@ -98,7 +112,19 @@ void SystemTray::turn() {
   if (x_->lost()) return;
   want_ = wanted_();
   update();
+  show_icon();
   XFlush(d);
+}
+
+// A manager may resize and expose the icon many times a turn: the window takes its last
+// size once and is painted once, from the picture kept for that size.
+void SystemTray::show_icon() {
+  if (icon_) {
+    if (resized_to_) icon_->resized(resized_to_->first, resized_to_->second);
+    if (paint_due_) icon_->paint();
+  }
+  resized_to_.reset();
+  paint_due_ = false;
 }
 
 void SystemTray::handle(const XEvent& event) {
@@ -129,17 +155,17 @@ void SystemTray::handle(const XEvent& event) {
         refused_ = true;
       } else if (!docked_) {
         docked_ = true;
-        log::info(LOG_TARGET, "ícone na bandeja do sistema (XEmbed)");
+        docking_log_.write(log::Level::info, clock_.now(), "ícone na bandeja do sistema (XEmbed)");
       }
       break;
     case ConfigureNotify:
       if (icon != None && event.xconfigure.window == icon) {
-        icon_->resized(event.xconfigure.width, event.xconfigure.height);
-        icon_->draw();
+        resized_to_ = {event.xconfigure.width, event.xconfigure.height};
+        paint_due_ = true;
       }
       break;
     case Expose:
-      if (icon != None && event.xexpose.window == icon && event.xexpose.count == 0) icon_->draw();
+      if (icon != None && event.xexpose.window == icon && event.xexpose.count == 0) paint_due_ = true;
       break;
     case ButtonRelease:
       // Left or right; the wheel and the middle button do nothing.
@@ -161,7 +187,8 @@ void SystemTray::follow_manager(Window candidate) {
   for (int attempt = 0; attempt < OWNER_TRIES && candidate != None; ++attempt) {
     // Its end must reach us; a window that is already gone (or a bogus announcement) fails here.
     if (Result<Done> watched = x_->checked([&] { XSelectInput(d, candidate, StructureNotifyMask); }); !watched.ok()) {
-      log::debug(LOG_TARGET, "bandeja do sistema (XEmbed): o gestor anunciado já não existe ({})", watched.error());
+      manager_log_.write(log::Level::debug, clock_.now(),
+                         "bandeja do sistema (XEmbed): o gestor anunciado já não existe ({})", watched.error());
       return;
     }
     // Only the selection's owner is the manager.
@@ -195,12 +222,13 @@ void SystemTray::dock() {
   if (const auto ids = x_->items(manager_, visual_property_, XA_VISUALID); ids.ok() && !ids.value().empty()) {
     visual = ids.value().front();
   }
-  auto icon = IconWindow::create(*x_, visual, tooltip_);
+  auto icon = IconWindow::create(*x_, pictures_, visual, tooltip_);
   if (!icon.ok()) {
-    log::debug(LOG_TARGET, "bandeja do sistema (XEmbed): {}", icon.error());
+    manager_log_.write(log::Level::debug, clock_.now(), "bandeja do sistema (XEmbed): {}", icon.error());
     return;
   }
   icon_ = std::move(icon).value();
+  resized_to_.reset();
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = manager_;
@@ -212,7 +240,8 @@ void SystemTray::dock() {
   const Result<Done> sent = x_->checked([&] { XSendEvent(x_->display(), manager_, False, NoEventMask, &request); });
   if (!sent.ok()) {
     // The manager died in between; its DestroyNotify follows.
-    log::debug(LOG_TARGET, "bandeja do sistema (XEmbed): o pedido de acolhimento falhou ({})", sent.error());
+    manager_log_.write(log::Level::debug, clock_.now(), "bandeja do sistema (XEmbed): o pedido de acolhimento falhou ({})",
+                       sent.error());
     icon_.reset();
   }
 }
@@ -220,7 +249,11 @@ void SystemTray::dock() {
 void SystemTray::withdraw(const char* why) {
   if (!icon_) return;
   icon_.reset();
-  if (docked_) log::info(LOG_TARGET, "ícone retirado da bandeja do sistema (XEmbed): {}", why);
+  resized_to_.reset();
+  paint_due_ = false;
+  if (docked_) {
+    docking_log_.write(log::Level::info, clock_.now(), "ícone retirado da bandeja do sistema (XEmbed): {}", why);
+  }
   docked_ = false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -49,17 +50,28 @@ private:
   // Screen, monitor, settings, strut and compositor changes; true when the layers
   // should follow.
   bool on_event(XEvent& event);
+  bool layout_event(XEvent& event);
+  // Whether the event may have put a window above the layers (or a popup below them).
+  bool stacking_event(const XEvent& event);
   void compositor_changed(bool running);
   // The MIT-SCREEN-SAVER extension's state: on while the server blanks or a locker runs.
   bool screen_saver_on();
-  // Just above the topmost managed window (the top of the stacking list), so that
-  // menus, popups and tooltips of other programs stay above the layers.
-  void restack_above(const std::vector<std::uint32_t>& stacking);
+  // Whether xscreensaver (which never turns the server's saver on) blanks or locks.
+  bool xscreensaver_blanking();
+  // Whether its daemon still runs (a root child carries its version).
+  bool xscreensaver_running();
+  // Puts the layers back in their place in the stack when they are not there.
+  void restack_now();
+  // The root's children among `children` that frame a managed window.
+  std::set<std::uint32_t> managed_frames(const std::vector<xcb_window_t>& children);
 
   Connection& x_;
   X11PlatformOptions options_;
   std::shared_ptr<std::set<unsigned long>> layers_ = std::make_shared<std::set<unsigned long>>();
   std::vector<std::uint32_t> last_stacking_;
+  bool stacking_dirty_ = true;
+  std::map<std::uint32_t, std::uint32_t> frames_;  // each managed client's root child
+  std::map<unsigned long, unsigned long> below_;   // each root child's sibling below, last seen
   bool compositor_ = false;
   Atom compositor_selection_ = 0;
   int randr_event_base_ = 0;
@@ -67,7 +79,11 @@ private:
   std::set<unsigned long> docks_;  // whose strut changes are watched
   Atom xsettings_selection_ = 0;
   unsigned long xsettings_owner_ = 0;  // whose settings changes are watched
-  std::unique_ptr<SessionLock> lock_;
+  std::unique_ptr<SessionLock> lock_;                  // logind
+  std::unique_ptr<SessionLock> screen_saver_service_;  // org.freedesktop.ScreenSaver
+  enum class Xscreensaver { showing, blanked, locked };
+  Xscreensaver xscreensaver_ = Xscreensaver::showing;  // what it last published
+  std::uint32_t xscreensaver_daemon_ = 0;              // its window, once found
   bool locked_ = false;
   bool screen_saver_extension_ = false;
   bool screen_saver_was_on_ = false;
